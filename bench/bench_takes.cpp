@@ -1,6 +1,7 @@
 // Take tools on one core: the analysis of a 5-minute two-line take with its Mix.wav
 // (goal: at least 100x real time), the loudness meter alone, and the alignment of two
-// takes by their backings (5 and 60 minutes; the peak memory is printed too); the
+// takes by their backings (5 and 60 minutes; the peak memory is printed too) and of a
+// punch-in over a take whose backing drifts; the
 // render of an edited 5-minute take (plain, goal at least 100x real time, and with
 // 64 regions, 128 silences and the song colour), a whole trim search, the preview's
 // mixed source per 256-sample block, and the comped voice of ten comps; the recorder's
@@ -131,6 +132,45 @@ bench::Result runAlignment (double rate, double minutes)
     result.wallSeconds = report[0];
     return result;
 }
+// A punch-in's alignment: a 5-minute take whose captured backing runs 0.1 % fast over its
+// first 20 s, and a 20-s punch take of the backing file from 5 s on, lined up for a
+// 2-s stretch at 11 s (the ranged alignment and the free one it is checked against).
+bench::Result runPunchAlignment (double rate)
+{
+    TempFolder temp;
+    const double seconds = 300.0;
+    const auto A = temp.folder.getChildFile ("Take A"), B = temp.folder.getChildFile ("Take B");
+    std::vector<float> music ((size_t) ((seconds + 1.0) * rate));
+    backing (0, (int) music.size(), music.data(), rate);
+    const double speed = 1.001, driftFrames = 20.0 * rate;
+    auto musicAt = [&] (double i) { return i < driftFrames ? i * speed : driftFrames * speed + (i - driftFrames); };
+    writeWav (A.getChildFile ("Backing.wav"), rate, seconds, 16, [&] (int, long long p, int n, float* out)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double at = musicAt ((double) (p + i));
+            const auto k = (size_t) at;
+            const double f = at - (double) k;
+            out[i] = (float) ((1.0 - f) * music[k] + f * music[k + 1]);
+        }
+    });
+    const auto skip = (long long) (5.0 * rate);
+    writeWav (B.getChildFile ("Backing.wav"), rate, 20.0, 16, [&] (int, long long p, int n, float* out)
+              { std::copy (music.begin() + skip + p, music.begin() + skip + p + n, out); });
+
+    takecomp::Alignment found;
+    bench::Result result;
+    result.audioSeconds = 20.0;
+    result.wallSeconds = bench::timeSeconds ([&] { found = takecomp::alignTakes (A, B, { 10.0, 12.0 }); });
+    const double focus = 11.0 * rate, expected = focus - (musicAt (focus) - (double) skip);
+    char note[160];
+    std::snprintf (note, sizeof (note), "%s, %.2f ms from the lag at the stretch, score %.3f",
+                   found.ok ? "aligned" : "NOT ALIGNED", std::abs ((double) found.musicOffset - expected) * 1000.0 / rate,
+                   (double) found.score);
+    result.note = note;
+    return result;
+}
+
 // A 5-minute two-line take, analysed.
 struct RenderTake
 {
@@ -300,6 +340,7 @@ ZORVA_BENCH ("Takes/Analysis 5 min", at48, runAnalysis);
 ZORVA_BENCH ("Takes/LoudnessMeter", bothRates, runMeter);
 ZORVA_BENCH ("Takes/alignTakes 5 min", at48, runAlignment5);
 ZORVA_BENCH ("Takes/alignTakes 60 min", at48, runAlignment60);
+ZORVA_BENCH ("Takes/alignTakes punch-in, drifting 5-min take", at48, runPunchAlignment);
 ZORVA_BENCH ("Takes/render 5 min, plain", at48, runRenderPlain);
 ZORVA_BENCH ("Takes/render 5 min, 64 regions 128 silences colour", at48, runRenderBusy);
 ZORVA_BENCH ("Takes/trim search 5 min", at48, runTrimSearch);

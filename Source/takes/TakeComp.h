@@ -12,7 +12,8 @@ class AudioFormatReader;
 
 // Comping helpers. Alignment: two takes of one song, sung over the same backing but
 // started at different moments, are lined up by cross-correlating their "Backing.wav"
-// stems (coarse on a whitened, decimated copy, exact at the full rate).
+// stems (coarse on a whitened, decimated copy, then around the stretch of interest,
+// exact at the full rate).
 namespace takecomp
 {
 struct Alignment
@@ -27,10 +28,15 @@ struct Alignment
 };
 
 // Aligns two mono signals. `range` limits musicOffset (in A's samples); an empty
-// range allows every lag.
-Alignment alignMusic (const float* a, int na, const float* b, int nb, double sampleRate, juce::Range<long long> range);
+// range allows every lag. The offset is the one at A's sample `focus` (the middle of the
+// overlap when negative), found from the music around it, so that music whose speed
+// drifts a little against the other's is still placed to the sample there.
+Alignment alignMusic (const float* a, int na, const float* b, int nb, double sampleRate, juce::Range<long long> range,
+                      long long focus = -1);
 // Aligns take B against take A. `stretch` (seconds on A's voice timeline) must be
-// covered by B; empty means no stretch.
+// covered by B, and the offsets are those at its middle; empty means no stretch. A
+// failure says what was found: too little music in common, music that differs (or plays
+// at another speed), or music that is elsewhere than the stretch.
 Alignment alignTakes (const juce::File& takeA, const juce::File& takeB, juce::Range<double> stretch);
 
 // Low-pass (windowed sinc, 8M + 1 taps) and keep every M-th sample.

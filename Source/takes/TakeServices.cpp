@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -79,8 +80,10 @@ juce::String safeName (const juce::String& name, int maxLength)
 namespace
 {
 // The file with its symbolic links followed as far as they lead; for a file that does not
-// exist yet, its folder's resolved path and its name.
-juce::File resolved (const juce::File& file)
+// exist yet, its folder's resolved path and its name. A dangling link is followed to the
+// file it would create, since writing through it writes there. Empty when the links do
+// not end (a loop, or too many), so that the caller cannot be led to a wrong answer.
+juce::File resolved (const juce::File& file, int linksLeft = 40)
 {
     char buffer[PATH_MAX];
     if (realpath (file.getFullPathName().toRawUTF8(), buffer) != nullptr)
@@ -88,7 +91,41 @@ juce::File resolved (const juce::File& file)
     const auto parent = file.getParentDirectory();
     if (parent == file)
         return file;
-    return resolved (parent).getChildFile (file.getFileName());
+    const auto folder = resolved (parent, linksLeft);
+    if (folder == juce::File())
+        return {};
+    const auto inFolder = folder.getChildFile (file.getFileName());
+    struct stat info {};
+    if (lstat (inFolder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        return inFolder;
+    if (linksLeft <= 0)
+        return {};
+    const ssize_t length = readlink (inFolder.getFullPathName().toRawUTF8(), buffer, sizeof (buffer) - 1);
+    if (length <= 0)
+        return {};
+    buffer[length] = 0;
+    const auto destination = juce::String (juce::CharPointer_UTF8 (buffer));
+    return resolved (destination.startsWithChar ('/') ? juce::File (destination) : folder.getChildFile (destination),
+                     linksLeft - 1);
+}
+
+// Whether an entry of that name is in the folder, whatever it is (a link is not followed:
+// a take's files are recognised by their names, not by where a link leads).
+bool holds (const juce::File& folder, const char* name)
+{
+    struct stat info {};
+    return lstat (folder.getChildFile (name).getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+// Whether the folder holds a take wherever it lies: two of a take's stems, or one beside
+// its notes (recording.json) or its edit (take.json). A folder with a WAV of the user's,
+// even one named like a stem, or a folder merely named like a take, is not one.
+bool holdsATake (const juce::File& folder)
+{
+    int stemsHeld = 0;
+    for (const auto* name : RecordingsBrowser::stemFileNames)
+        stemsHeld += holds (folder, name) ? 1 : 0;
+    return stemsHeld >= 2 || (stemsHeld == 1 && (holds (folder, "recording.json") || holds (folder, "take.json")));
 }
 } // namespace
 
@@ -106,6 +143,9 @@ bool isPartOfATake (const juce::File& take, const juce::Array<juce::File>& lines
 {
     const auto folder = resolved (take);
     const auto target = resolved (file);
+    // Links that never end lead nowhere that can be checked: refused.
+    if (folder == juce::File() || target == juce::File())
+        return true;
     // The take's own lines named with other capitals (on a file system that ignores case).
     for (const auto& line : lines)
         if (line != juce::File() && file.getFullPathName().equalsIgnoreCase (line.getFullPathName()))
@@ -123,7 +163,7 @@ bool isPartOfATake (const juce::File& take, const juce::Array<juce::File>& lines
     // its caches and its exports are its own.
     for (const auto& takes : { folder.getParentDirectory(), resolved (SessionRecorder::getDefaultRecordingsFolder()) })
     {
-        if (! target.isAChildOf (takes))
+        if (takes == juce::File() || ! target.isAChildOf (takes))
             continue;
         auto inside = target;
         while (inside.getParentDirectory() != takes && inside.getParentDirectory() != inside)
@@ -131,7 +171,16 @@ bool isPartOfATake (const juce::File& take, const juce::Array<juce::File>& lines
         if (inside != target && isTakeFolder (inside))
             return true;
     }
-    return false;
+    // A take anywhere else (in an earlier recordings folder, copied to another disk): the
+    // target's folder or any folder above it that holds one. The path is resolved, so no
+    // link lies on it.
+    for (auto inside = target.getParentDirectory();; inside = inside.getParentDirectory())
+    {
+        if (holdsATake (inside))
+            return true;
+        if (inside.getParentDirectory() == inside)
+            return false;
+    }
 }
 
 int removeLeftovers (const juce::File& take)

@@ -32,7 +32,10 @@ bool isTakeFolder (const juce::File& folder);
 // do: `lines` (the files the take plays, matched ignoring case, as a file system that
 // ignores case would), anything in `take` but its own "Exports" folder (a real folder,
 // which holds the user's exports), or anything in another take beside it or in the
-// recordings folder. Links are followed as far as they lead.
+// recordings folder, or anything in a folder that holds a take wherever it lies (two of
+// its stems, or one beside its recording.json or take.json, in the target's folder or any
+// folder above it). Links are followed as far as they lead, a dangling one to the file it
+// would create; links that never end count as part of a take.
 bool isPartOfATake (const juce::File& take, const juce::Array<juce::File>& lines, const juce::File& file);
 
 // Removes the temporary files that killed runs left in the take folder and in its

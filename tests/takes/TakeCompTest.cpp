@@ -26,9 +26,10 @@ void writeTake (const juce::File& folder, const std::vector<float>& backing, dou
                        + juce::String (dryLead) + "}}}");
 }
 
-takecomp::Alignment align (const std::vector<float>& a, const std::vector<float>& b, double rate, juce::Range<long long> range = {})
+takecomp::Alignment align (const std::vector<float>& a, const std::vector<float>& b, double rate, juce::Range<long long> range = {},
+                           long long focus = -1)
 {
-    return takecomp::alignMusic (a.data(), (int) a.size(), b.data(), (int) b.size(), rate, range);
+    return takecomp::alignMusic (a.data(), (int) a.size(), b.data(), (int) b.size(), rate, range, focus);
 }
 } // namespace
 
@@ -84,7 +85,7 @@ TEST (Alignment, SilenceAndShortOverlaps)
     const auto other = align (music, song (10.0, rate, 8), rate);
     EXPECT_FALSE (other.ok);
     EXPECT_LT (other.score, 0.6f);
-    EXPECT_TRUE (other.error == "The music of the two takes does not match" || other.error == "The takes hold too little of the same music");
+    EXPECT_EQ (other.error, "The two takes hold different music");
 
     const auto tiny = slice (music, 4.0, 0.4, rate);
     auto r = align (music, tiny, rate);
@@ -99,6 +100,70 @@ TEST (Alignment, SilenceAndShortOverlaps)
 
     EXPECT_EQ (align ({}, music, rate).error, "No music to align");
     EXPECT_EQ (align (music, music, 0.0).error, "No music to align");
+}
+
+TEST (Alignment, DriftingMusicIsPlacedByItsOwnStretch)
+{
+    // A's backing was captured running a little fast or slow against the file; B's is the
+    // file itself from 4 s on. Wherever the lag is asked for, it is the one there.
+    const double rate = 48000.0;
+    const auto music = song (32.0, rate, 5);
+    const auto b = slice (music, 4.0, 20.0, rate);
+    struct Case
+    {
+        const char* what;
+        DriftedCapture capture;
+    };
+    const Case cases[] = {
+        { "steady", { 1.0, 0.0 } },
+        { "0.1 % fast over the first 20 s, then steady", { 1.001, 20.0 * rate } },
+        { "0.2 % fast all through", { 1.002, 30.0 * rate } },
+        { "0.2 % slow all through", { 0.998, 30.0 * rate } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto a = c.capture.of (music, 30.0, rate);
+        for (double seconds : { 6.0, 14.0, 22.0 })
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (seconds) + " s");
+            const double focus = seconds * rate;
+            const double expected = focus - (c.capture.musicAt (focus) - 4.0 * rate);
+            const auto r = align (a, b, rate, {}, (long long) focus);
+            EXPECT_TRUE (r.ok) << r.error;
+            EXPECT_NEAR ((double) r.musicOffset, expected, 2.0);
+            EXPECT_GT (r.score, 0.8f);
+        }
+    }
+}
+
+TEST (Alignment, SaysWhatWasFoundWhenTheMusicDoesNotLineUp)
+{
+    const double rate = 48000.0;
+    const auto music = song (30.0, rate);
+    auto buried = slice (music, 4.0, 12.0, rate);
+    const auto louder = song (12.0, rate, 21);
+    for (size_t i = 0; i < buried.size(); ++i)
+        buried[i] += 1.6f * louder[i];
+    struct Case
+    {
+        const char* what;
+        std::vector<float> b;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "another song", song (12.0, rate, 8), "The two takes hold different music" },
+        { "the same music 3 % faster", DriftedCapture { 1.03, 12.0 * rate }.of (slice (music, 4.0, 14.0, rate), 12.0, rate),
+          "The music of the other take plays at another speed" },
+        { "the same music 2 % slower", DriftedCapture { 0.98, 12.0 * rate }.of (slice (music, 4.0, 14.0, rate), 12.0, rate),
+          "The music of the other take plays at another speed" },
+        { "the same place, under louder other music", buried, "The music of the two takes does not match" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = align (music, c.b, rate);
+        EXPECT_FALSE (r.ok) << c.what;
+        EXPECT_EQ (r.error, c.error) << c.what << " (score " << r.score << ", ambiguity " << r.ambiguity << ")";
+    }
 }
 
 TEST (Alignment, TakesWithDryLeadsRatesAndStretches)

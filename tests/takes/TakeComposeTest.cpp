@@ -226,6 +226,42 @@ TEST_F (Takes, PunchInLandsInItsTakeAndIsSaved)
     EXPECT_FALSE (takecomp::takeArmedPunch (target)) << "disarmed whatever the outcome";
 }
 
+TEST_F (Takes, PunchOverABackingThatDriftsLandsWhereItWasSung)
+{
+    // The take's backing was captured 0.1 % fast over its first 20 s, then held; the punch
+    // take's is the file itself from 6 s to 16 s. The punch take's voice is a click sung at
+    // music time 13.5 s, 2.5 s from the middle of the punch take.
+    const auto music = song (40.0, rate, 5);
+    const DriftedCapture capture { 1.001, 20.0 * rate };
+    const auto take = scratch.folder.getChildFile ("Song 1"), punch = scratch.folder.getChildFile ("Song 1 punch");
+    const auto captured = capture.of (music, 30.0, rate);
+    ASSERT_TRUE (writeWav (take.getChildFile ("Backing.wav"), rate, 2, (long long) captured.size(),
+                           [&] (int, long long i) { return captured[(size_t) i]; }));
+    ASSERT_TRUE (writeWav (take.getChildFile ("Vocal (dry).wav"), rate, 1, (long long) captured.size(), [] (int, long long) { return 0.0f; }));
+    const auto from = (long long) (6.0 * rate), sung = (long long) (13.5 * rate);
+    ASSERT_TRUE (writeWav (punch.getChildFile ("Backing.wav"), rate, 2, (long long) (10.0 * rate),
+                           [&] (int, long long i) { return music[(size_t) (from + i)]; }));
+    ASSERT_TRUE (writeWav (punch.getChildFile ("Vocal (dry).wav"), rate, 1, (long long) (10.0 * rate),
+                           [&] (int, long long i) { return i == sung - from ? 0.9f : 0.0f; }));
+    for (const auto& folder : { take, punch })
+        writeText (folder.getChildFile ("recording.json"), R"({"format": 1, "finished": true, "end": {"latency": {"dryLeadSamples": 0}}})");
+
+    TakeEdit::Comp comp;
+    takecomp::Alignment alignment;
+    juce::String error;
+    ASSERT_TRUE (takecomp::applyPunch ({ take, 12.5, 14.5 }, punch, comp, alignment, error)) << error;
+    ASSERT_EQ (TakeEdit::load (take).comps.size(), (size_t) 1);
+
+    // The comped voice, as the take now plays it, holds the click where the take's own
+    // backing reached that moment of the music.
+    const auto comped = takecomp::dryFileFor (take, TakeEdit::load (take), error);
+    ASSERT_TRUE (comped.existsAsFile()) << error;
+    const auto voice = readWav (comped)[0];
+    const auto click = std::max_element (voice.begin(), voice.end()) - voice.begin();
+    EXPECT_NEAR (voice[(size_t) click], 0.9f, 1e-4f);
+    EXPECT_NEAR ((double) click, capture.captureAt ((double) sung), 0.002 * rate);
+}
+
 TEST_F (Takes, ShortPunchWhoseCutsMeetInOnePauseFailsAndLeavesNoFile)
 {
     // Both voices pause for 40 ms at song time 6.10 s. A punch over 6.00..6.25 s looks

@@ -124,6 +124,30 @@ inline std::vector<float> song (double seconds, double rate, unsigned seed = 7)
     return x;
 }
 
+// `seconds` of `music` as a capture that runs `speed` times as fast as the file over its
+// first `driftSeconds` and then holds (linear interpolation). Sample i of the capture is
+// the music at source position musicAt (i).
+struct DriftedCapture
+{
+    double speed = 1.0, driftFrames = 0.0;
+    double musicAt (double i) const { return i < driftFrames ? i * speed : driftFrames * speed + (i - driftFrames); }
+    // The capture sample where the music reaches source position p.
+    double captureAt (double p) const { return p < driftFrames * speed ? p / speed : p - driftFrames * speed + driftFrames; }
+
+    std::vector<float> of (const std::vector<float>& music, double seconds, double rate) const
+    {
+        std::vector<float> x ((size_t) std::llround (seconds * rate));
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double p = musicAt ((double) i);
+            const auto k = (size_t) p;
+            const double f = p - (double) k;
+            x[i] = k + 1 < music.size() ? (float) ((1.0 - f) * music[k] + f * music[k + 1]) : 0.0f;
+        }
+        return x;
+    }
+};
+
 // The largest magnitude of a signal.
 inline float peakOf (const std::vector<float>& x)
 {

@@ -117,3 +117,82 @@ TEST (TakeServices, RenameNeverReplacesAndDeleteFollowsNoLinks)
     EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findDirectories, false, ".*").size(), 0) << "nothing left aside";
     EXPECT_TRUE (takefolder::deleteFolder (renamed)) << "already gone";
 }
+
+namespace
+{
+juce::File folderHolding (const juce::File& folder, const juce::StringArray& files)
+{
+    for (const auto& name : files)
+    {
+        const auto file = folder.getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("RIFF");
+    }
+    return folder;
+}
+
+void link (const juce::String& destination, const juce::File& at)
+{
+    at.getParentDirectory().createDirectory();
+    ASSERT_EQ (::symlink (destination.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName();
+}
+} // namespace
+
+TEST (TakeServices, NoTargetInsideATakeWhereverItLies)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto root = scratch.folder;
+    SessionRecorder::setRecordingsFolderOverride (root.getChildFile ("Recordings"));
+    const juce::StringArray stems { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" };
+    auto takeFiles = stems;
+    takeFiles.add ("recording.json");
+
+    const auto source = folderHolding (root.getChildFile ("Recordings/Song 1"), takeFiles);
+    folderHolding (source, { "Exports/Song 1 (old).wav" });
+    const auto earlier = folderHolding (root.getChildFile ("Old recordings/Song 0"), takeFiles);
+    folderHolding (earlier, { "analysis/Vocal (edited).wav", "Exports/Song 0.wav" });
+    const auto copy = folderHolding (root.getChildFile ("Other disk/Backup/Song 1 (copy)"), { "Backing.wav", "take.json" });
+    const auto onlyStems = folderHolding (root.getChildFile ("Other disk/Stems only"), { "Backing.wav", "Vocal (dry).wav" });
+    const auto music = folderHolding (root.getChildFile ("Music"), { "song.wav", "Mix.wav" });
+    const auto stemNamed = folderHolding (root.getChildFile ("Beats"), { "Backing.wav" });
+    const auto takeNamed = folderHolding (root.getChildFile ("Song 1 2026-12-30 10-00-00"), { "notes.txt", "take.wav" });
+    // Notes that are a link leading nowhere still mark a take; a stem that is a link to a
+    // take does not make a take of the user's folder.
+    const auto linkedNotes = folderHolding (root.getChildFile ("Other disk/Linked notes"), { "Mix.wav" });
+    link ("/nowhere/recording.json", linkedNotes.getChildFile ("recording.json"));
+    const auto linkedStem = root.getChildFile ("Linked stem");
+    link (earlier.getChildFile ("Backing.wav").getFullPathName(), linkedStem.getChildFile ("Backing.wav"));
+    link (earlier.getFullPathName(), music.getChildFile ("Into the old take"));
+    link ("Old recordings/Song 0/new.wav", root.getChildFile ("Dangling.wav"));
+    link ("Loop.wav", root.getChildFile ("Loop.wav"));
+
+    struct Case
+    {
+        const char* what;
+        juce::File target;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "a stem of the source take", source.getChildFile ("Backing.wav"), true },
+        { "the source take's own Exports", source.getChildFile ("Exports/Song 1.wav"), false },
+        { "a stem of a take in an earlier recordings folder", earlier.getChildFile ("Vocal (dry).wav"), true },
+        { "a new name in that take", earlier.getChildFile ("Song 0 mix.wav"), true },
+        { "a cache of that take", earlier.getChildFile ("analysis/Vocal (edited).wav"), true },
+        { "that take's exports", earlier.getChildFile ("Exports/Song 0.wav"), true },
+        { "a take copied to another disk", copy.getChildFile ("Backing.wav"), true },
+        { "a take of stems alone", onlyStems.getChildFile ("Mix.wav"), true },
+        { "a take whose notes are a dangling link", linkedNotes.getChildFile ("Mix.wav"), true },
+        { "a plain folder with WAVs, one named Mix.wav", music.getChildFile ("Song 1.wav"), false },
+        { "over the user's own Mix.wav there", music.getChildFile ("Mix.wav"), false },
+        { "a folder with one WAV named like a stem", stemNamed.getChildFile ("Vocal (dry).wav"), false },
+        { "a folder named like a take", takeNamed.getChildFile ("Backing.wav"), false },
+        { "beside a link to a take's stem", linkedStem.getChildFile ("Mix.wav"), false },
+        { "through a linked folder into a take", music.getChildFile ("Into the old take/Backing.wav"), true },
+        { "a dangling link into a take", root.getChildFile ("Dangling.wav"), true },
+        { "a link that leads to itself", root.getChildFile ("Loop.wav"), true },
+        { "a new file on another disk", root.getChildFile ("Other disk/Song 1.wav"), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (takefolder::isPartOfATake (source, { source.getChildFile ("Mix.wav") }, c.target), c.refused) << c.what;
+    SessionRecorder::setRecordingsFolderOverride ({});
+}
