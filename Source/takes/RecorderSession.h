@@ -9,7 +9,7 @@
 // - The audio thread only copies into the FIFOs (write()); it never waits or allocates.
 // - The message thread (start(), stop()) only hands takes over under short locks; it
 //   never writes or syncs a file.
-// - The disk-writer thread "Session Recorder Disk Writer" touches the files of the
+// - The disk-writer thread "Take Disk Writer" touches the files of the
 //   running take only: it creates them and writes what the FIFOs hold. It never syncs and
 //   never writes a file of another take, so a stopped take that the disk holds up never
 //   holds the draining of the next one.
@@ -117,7 +117,7 @@ private:
     std::atomic<bool> syncFailed { false };
 };
 
-// "Session Recorder Disk Writer": polls the running take every few milliseconds (the
+// "Take Disk Writer": polls the running take every few milliseconds (the
 // audio thread never wakes it) and hands every stopped take to the finishing thread. Its
 // mutex is held only to hand takes over, never while writing.
 struct SessionRecorder::DiskThread : juce::Thread

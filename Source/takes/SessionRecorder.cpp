@@ -1,5 +1,5 @@
 // The recorder's face to the audio thread (write()) and the message thread (start(),
-// stop() and the getters), and the disk-writer thread "Session Recorder Disk Writer"
+// stop() and the getters), and the disk-writer thread "Take Disk Writer"
 // that empties the running take's FIFOs into its files.
 //
 // The audio thread never waits; the message thread takes only short locks to hand a
@@ -53,7 +53,7 @@ void SessionRecorder::WriteState::markDone()
 }
 
 //==============================================================================
-SessionRecorder::DiskThread::DiskThread (SessionRecorder& r) : juce::Thread ("Session Recorder Disk Writer"), owner (r) {}
+SessionRecorder::DiskThread::DiskThread (SessionRecorder& r) : juce::Thread ("Take Disk Writer"), owner (r) {}
 
 void SessionRecorder::DiskThread::run()
 {
