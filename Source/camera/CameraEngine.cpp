@@ -437,6 +437,7 @@ void CameraEngine::begin() { impl->begin(); }
 void CameraEngine::shutdown() { impl->shutdown(); }
 void CameraEngine::setScene (const Scene& s) { impl->setScene (s); }
 void CameraEngine::setAssetResolver (std::function<juce::File (const juce::String&)> r) { impl->setAssetResolver (std::move (r)); }
+void CameraEngine::setAssetPreparer (std::function<void (const juce::File&)> p) { impl->prepareAsset = std::move (p); }
 
 void CameraEngine::setCamera (juce::String deviceId)
 {

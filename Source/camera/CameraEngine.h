@@ -114,6 +114,10 @@ public:
     void shutdown();
     void setScene (const Scene& scene);
     void setAssetResolver (std::function<juce::File (const juce::String&)> resolver);
+    // Called with each file a scene resolved to, on the engine's loading thread (never the
+    // message thread) just before the file is read: it may check or write the file (the
+    // built-in scenes paint theirs there). Set before the first scene.
+    void setAssetPreparer (std::function<void (const juce::File&)> preparer);
     void setCamera (juce::String deviceId);   // "none": no camera
     // The unique ids of the cameras the back end can open now, in the system's order.
     juce::StringArray cameras() const;

@@ -139,6 +139,7 @@ public:
     CaptureWindow* window = nullptr;
     PlatformCaps caps;
     std::function<juce::File (const juce::String&)> resolveAsset;
+    std::function<void (const juce::File&)> prepareAsset;   // on the loading thread
 
     EngineLock frameLock;
     FrameRef latestCamera, latestOutput;

@@ -111,6 +111,8 @@ void CameraEngine::Impl::setScene (const Scene& s)
             return;
         applied = wanted;
         load ([this, &player, wanted] {
+            if (prepareAsset && wanted != juce::File())
+                prepareAsset (wanted);
             if (! isRegularFile (wanted))
                 player.clear();
             else if (player.load (wanted).isNotEmpty() && player.canPlay())
@@ -143,6 +145,8 @@ void CameraEngine::Impl::setScene (const Scene& s)
             };
             if (std::none_of (slots.begin(), slots.end(), current))
                 return;   // every slot was given something newer before this one's turn
+            if (prepareAsset && file != juce::File())
+                prepareAsset (file);
             auto picture = loadPicture (file);
             if (! picture.isValid() && isRegularFile (file))
                 tellUnreadable (file);

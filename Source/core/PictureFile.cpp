@@ -3,6 +3,7 @@
 #include "core/linux/FfmpegPicture.h"
 #include "core/linux/HeifPicture.h"
 #include "core/linux/JpegPicture.h"
+#include "core/linux/PictureChild.h"
 #include "core/linux/PngPicture.h"
 #include <cstring>
 
@@ -124,7 +125,15 @@ juce::Image decodePicture (const void* data, size_t size, const Limits& limits)
     if (jpegpicture::looksLikeJpeg (data, size))
         return jpegpicture::decode (data, size, maxPixels, limits.maxJpegScanPixels);
     if (heifpicture::looksLikeHeif (data, size))
-        return heifpicture::decode (data, size, maxPixels);
+    {
+        // The walk of the boxes refuses most crafted files without starting a process;
+        // whatever it misses is held to the child's memory cap and deadline.
+        if (! heifpicture::codedSizesFit (data, size, maxPixels) || heifpicture::piecesOf (data, size) > heifpicture::maxPieces)
+            return {};
+        picturechild::Bounds bounds;
+        bounds.maxPixels = maxPixels;
+        return picturechild::decodeHeif (data, size, bounds);
+    }
     const auto kind = ffmpegpicture::kindOf (data, size);
     if (kind == ffmpegpicture::Kind::gif)
     {

@@ -11,7 +11,12 @@
 // refused. A picture larger than 100 megapixels is refused by the size its decoder is
 // about to allocate, before a byte of it is decoded; so is a JPEG of so many scans that
 // decoding it would take far longer than any photograph, and a HEIC whose coded picture
-// is larger than the size its container states.
+// is larger than the size its container states or that is put together from more
+// pieces than any camera makes. A HEIC is decoded in a child process held to a memory
+// cap and a deadline (core/linux/PictureChild.h), since no walk of its boxes beforehand
+// reads them exactly as libheif does. A PNG's chunks besides its pixels are skipped
+// unread and bounded together. Every call may take up to the child's deadline: none is
+// made on the message thread.
 #include <juce_graphics/juce_graphics.h>
 
 namespace picturefile

@@ -139,26 +139,45 @@ juce::Image paint (const juce::String& assetId, int width, int height)
     return picture;
 }
 
-juce::File pictureFile (const juce::File& cameraFolder, const juce::String& assetId, zvcam::Orientation orientation)
+juce::File fileFor (const juce::File& cameraFolder, const juce::String& assetId, zvcam::Orientation orientation)
 {
     const auto* scene = find (assetId);
     if (scene == nullptr || cameraFolder == juce::File())
         return {};
-    const auto file = cameraFolder.getChildFile ("Builtin").getChildFile (juce::String (scene->painter) + "-" + orientationName (orientation) + ".png");
-    const bool portrait = orientation == zvcam::Orientation::portrait;
+    return cameraFolder.getChildFile ("Builtin").getChildFile (juce::String (scene->painter) + "-" + orientationName (orientation) + ".png");
+}
+
+bool prepare (const juce::File& file)
+{
+    if (file.getParentDirectory().getFileName() != "Builtin" || ! file.hasFileExtension ("png"))
+        return false;
+    // "<painter>-<orientation>.png": the painter's id holds dashes of its own.
+    const auto stem = file.getFileNameWithoutExtension();
+    const bool portrait = stem.endsWith ("-" + orientationName (zvcam::Orientation::portrait));
+    if (! portrait && ! stem.endsWith ("-" + orientationName (zvcam::Orientation::landscape)))
+        return false;
+    const auto assetId = juce::String (prefix) + stem.upToLastOccurrenceOf ("-", false, false);
+    if (find (assetId) == nullptr)
+        return false;
     const int width = portrait ? 1080 : 1920, height = portrait ? 1920 : 1080;
     const std::lock_guard<std::mutex> lock (paintLock());
     // A file that does not read whole (cut short, damaged) is painted and written again.
     if (readsWhole (file, width, height))
-        return file;
+        return true;
     const auto picture = paint (assetId, width, height);
     juce::MemoryOutputStream bytes;
     juce::PNGImageFormat png;
     if (! picture.isValid() || ! file.getParentDirectory().createDirectory() || ! png.writeImageToStream (picture, bytes)
         || ! paths::replaceFileAtomically (file, bytes.getData(), bytes.getDataSize()))
-        return {};
+        return false;
     remember (file);
-    return file;
+    return true;
+}
+
+juce::File pictureFile (const juce::File& cameraFolder, const juce::String& assetId, zvcam::Orientation orientation)
+{
+    const auto file = fileFor (cameraFolder, assetId, orientation);
+    return file != juce::File() && prepare (file) ? file : juce::File();
 }
 
 juce::Image thumbnail (const juce::String& assetId, int height)

@@ -44,6 +44,13 @@ juce::String groupName (const juce::String& groupId);
 // read once a run while it keeps its size and time. Empty for an id that names no
 // built-in scene, or when the folder cannot be written. Safe on any thread.
 juce::File pictureFile (const juce::File& cameraFolder, const juce::String& assetId, zvcam::Orientation orientation);
+// The same file named without touching it (where pictureFile would put it): for the
+// message thread, which hands it to the camera engine to prepare on its loading thread.
+juce::File fileFor (const juce::File& cameraFolder, const juce::String& assetId, zvcam::Orientation orientation);
+// What pictureFile does to a file that fileFor named: checked whole, or painted and
+// written; true when it is ready. False, and nothing touched, for any other file. Reads
+// the file whole the first time: never on the message thread.
+bool prepare (const juce::File& file);
 // The scene painted at the size (no file involved); a null image for an unknown id.
 juce::Image paint (const juce::String& assetId, int width, int height);
 // A thumbnail of the scene in portrait, `height` pixels high, painted once and kept in

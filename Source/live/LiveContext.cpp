@@ -52,8 +52,11 @@ void LiveContext::build()
     };
     engine->setAssetResolver ([lib = library.get(), eng = engine.get(), cameraFolder = folder] (const juce::String& id) {
         const auto orientation = eng->appliedScene().output.orientation;
-        return builtin::isBuiltin (id) ? builtin::pictureFile (cameraFolder, id, orientation) : lib->fileFor (id, orientation);
+        return builtin::isBuiltin (id) ? builtin::fileFor (cameraFolder, id, orientation) : lib->fileFor (id, orientation);
     });
+    // A built-in scene's picture is checked (read whole) or painted on the engine's
+    // loading thread, before the engine reads it: never where the window paints.
+    engine->setAssetPreparer ([] (const juce::File& file) { juce::ignoreUnused (builtin::prepare (file)); });
 
     juce::File kept;
     settings = LiveSettings::read (settingsFile (folder), &kept);

@@ -142,7 +142,19 @@ public:
     juce::String nextSetupName() const;
     juce::File referenceFile() const;
     void referenceCaptured (const juce::File& photo);
+    // Setup n's reference picture, 128 pixels wide; null until it has been read (off the
+    // message thread; a change message tells when), and when it cannot be read.
     juce::Image setupReference (int n) const;
+    // A picture of the user's files as a screen shows it: null while it is read on the
+    // thumbnail thread (a change message comes when it is done), then the picture, `width`
+    // pixels wide (0: as it is). `failed` is set when the file is there but is no picture
+    // that reads. Each version of the file (its time) is read once.
+    struct LaterPicture
+    {
+        juce::Image picture;
+        bool failed = false;
+    };
+    LaterPicture pictureLater (const juce::File& file, int width) const;
 
     //==========================================================================
     // Assets and the scene library.
@@ -201,6 +213,8 @@ private:
     // The scene's files that were there but did not read, told once each over the page.
     void tellUnreadableFiles();
     void thumbnailDone (const juce::String& id, const juce::Image& image);
+    mutable std::map<juce::String, LaterPicture> laterPictures;
+    mutable std::set<juce::String> laterPending;
     // The camera platform: the seams' answers, else the engine's back end.
     juce::StringArray cameraList() const;
     void requestPermission (std::function<void (bool)> answer);

@@ -192,6 +192,42 @@ juce::Image LiveContext::thumbnail (const juce::String& id) const
     return {};
 }
 
+LiveContext::LaterPicture LiveContext::pictureLater (const juce::File& file, int width) const
+{
+    if (file == juce::File() || ! platform::isRegularFile (file))
+        return {};
+    const auto key = file.getFullPathName() + ":" + juce::String (file.getLastModificationTime().toMilliseconds()) + "@"
+                   + juce::String (width);
+    if (const auto found = laterPictures.find (key); found != laterPictures.end())
+        return found->second;
+    if (laterPending.count (key) > 0)
+        return {};
+    laterPending.insert (key);
+    auto& self = const_cast<LiveContext&> (*this);
+    auto loadPicture = seams.loadPicture ? seams.loadPicture : picturefile::loadPicture;
+    std::weak_ptr<bool> token = alive;
+    self.thumbPool->addJob ([&self, token, key, file, width, loadPicture] (const std::function<bool()>& shouldStop) {
+        if (shouldStop())
+            return;
+        LaterPicture done;
+        done.picture = loadPicture (file);
+        done.failed = ! done.picture.isValid();
+        if (done.picture.isValid() && width > 0 && done.picture.getWidth() != width)
+            done.picture = done.picture.rescaled (width, juce::jmax (1, done.picture.getHeight() * width / done.picture.getWidth()),
+                                                  juce::Graphics::mediumResamplingQuality);
+        if (shouldStop())
+            return;
+        juce::MessageManager::callAsync ([&self, token, key, done] {
+            if (token.expired())
+                return;
+            self.laterPending.erase (key);
+            self.laterPictures[key] = done;
+            self.sendChangeMessage();
+        });
+    });
+    return {};
+}
+
 void LiveContext::thumbnailDone (const juce::String& id, const juce::Image& image)
 {
     thumbsPending.erase (id);

@@ -332,12 +332,10 @@ juce::Image LiveContext::setupReference (int n) const
         return found->second;
     juce::Image picture;
     if (const auto dir = plainChild (folder.getChildFile ("Setups"), setup.id); dir != juce::File())
-        if (const auto file = plainChild (dir, setup.reference); platform::isRegularFile (file))
-            picture = picturefile::loadPicture (file);
+        if (const auto file = plainChild (dir, setup.reference); file != juce::File())
+            picture = pictureLater (file, 128).picture;
     if (picture.isValid())
-        picture = picture.rescaled (128, juce::jmax (1, picture.getHeight() * 128 / picture.getWidth()),
-                                    juce::Graphics::mediumResamplingQuality);
-    referencePhotos[setup.id] = picture;
+        referencePhotos[setup.id] = picture;
     return picture;
 }
 }

@@ -5,7 +5,9 @@
 #include "EngineRig.h"
 #include "support/TestHome.h"
 #include "ui/ModernLookAndFeel.h"
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using cameratest::EngineRig;
 
@@ -399,4 +401,35 @@ TEST (CameraEngineScenes, ClearingGuestsWithTheOccupancyUnset)
     rig.engine->stageClearGuests();
     const std::lock_guard<zvcam::EngineLock> lock (impl.stageLock);
     EXPECT_FLOAT_EQ (impl.stage.audience.occupancy, 0.7f);
+}
+
+TEST (CameraEngineScenes, AResolvedFileIsPreparedOnTheLoadingThreadBeforeItIsRead)
+{
+    // The preparer writes the background's file, which is not there when the scene is
+    // set: the player finds it, and nothing of it ran on the message thread.
+    Folder assets;
+    EngineRig rig ({ .threads = true, .realClock = true });
+    const auto file = assets.dir.getChildFile ("painted.png");
+    rig.engine->setAssetResolver ([file] (const juce::String&) { return file; });
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+    juce::Array<juce::File> prepared;
+    rig.engine->setAssetPreparer ([&] (const juce::File& f) {
+        const std::lock_guard<std::mutex> held (lock);
+        threads.push_back (std::this_thread::get_id());
+        prepared.add (f);
+        EXPECT_TRUE (f.replaceWithText ("a picture"));
+    });
+    juce::Array<juce::File> told;
+    rig.engine->onUnreadableFile = [&told] (const juce::File& f) { told.add (f); };
+    auto scene = withItems ({}, 0);
+    scene.background.assetId = "painted:scene";
+    rig.engine->setScene (scene);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return rig.calls().count ("background.load") == 1; }, 60000));
+    EXPECT_EQ (rig.calls().argsOf ("background.load"), (std::vector<juce::String> { file.getFullPathName() }));
+    const std::lock_guard<std::mutex> held (lock);
+    EXPECT_EQ (prepared, (juce::Array<juce::File> { file }));
+    for (const auto& thread : threads)
+        EXPECT_NE (thread, std::this_thread::get_id());
+    EXPECT_TRUE (told.isEmpty());
 }

@@ -423,6 +423,16 @@ TEST (PictureFile, DamagedAndCraftedPicturesAreRefusedOrDecodedWithinAGibibyte)
     add ("PNG whose image data ends early", damaged::pngShortImageData (png, 40), Answer::refused);
     add ("PNG wider than libpng reads", zorvatest::pngClaiming (2000000, 1), Answer::refused);
     add ("PNG of 30000 x 30000", zorvatest::pngClaiming (30000, 30000), Answer::refused);
+    // What a PNG holds besides its pixels is never kept: 254 texts of 8 MB each, packed
+    // into 2 MB, cost nothing; more than a few megabytes of such chunks are refused.
+    const auto texts = damaged::pngWithTexts (gradientPng (1, 1), 254, 8 * 1024 * 1024);
+    add ("PNG of 1 x 1 with 254 packed texts of 8 MB", texts, Answer::decoded, 1, 1);
+    add ("PNG with a packed text of 64 MB", damaged::pngWithTexts (png, 1, 64 * 1024 * 1024), Answer::decoded, 200, 120);
+    {
+        juce::MemoryBlock large (5 * 1024 * 1024);
+        large.fillWith ('x');
+        add ("PNG with 5 MB of a chunk besides its pixels", damaged::pngWithChunk (png, "zeBr", large), Answer::refused);
+    }
 
     const auto jpeg = damaged::turboJpeg (200, 120, false);
     const auto progressive = damaged::turboJpeg (200, 120, true);
@@ -469,6 +479,18 @@ TEST (PictureFile, DamagedAndCraftedPicturesAreRefusedOrDecodedWithinAGibibyte)
     add ("HEIC built anew", damaged::heicWithSizes (heic, 64, 64, 64, 64), Answer::decoded, 64, 64);
     add ("HEIC whose coded picture is 32768 x 32768", damaged::heicWithSizes (heic, 64, 64, 32768, 32768), Answer::refused);
     add ("HEIC whose coded picture is larger than it states", damaged::heicWithSizes (heic, 64, 64, 512, 512), Answer::refused);
+    // Boxes that tell a walk of them one thing and the decoder another: whichever it
+    // believes, the decoder runs in a child held to its memory cap.
+    using damaged::HeicHiding;
+    for (const auto& [how, name] : { std::pair { HeicHiding::largeConfigurationFirst, "a second configuration after it" },
+                                     std::pair { HeicHiding::largeConfigurationLast, "a second configuration before it" },
+                                     std::pair { HeicHiding::entryNamedTwice, "its entry given again as Exif" },
+                                     std::pair { HeicHiding::entryNamedTwiceOtherFirst, "its entry given first as Exif" } })
+        add (juce::String ("HEIC hiding a coded picture of 32768 x 32768 behind ") + name,
+             damaged::heicHidingItsCodedSize (heic, how, 32768, 32768), Answer::refused);
+    add ("HEIC grid of 2 x 2 tiles", damaged::heicGrid (heic, 2, 2, false), Answer::decoded, 128, 128);
+    add ("HEIC grid of 141 x 141 tiles", damaged::heicGrid (heic, 141, 141, false), Answer::refused);
+    add ("HEIC grid naming one tile 141 x 141 times", damaged::heicGrid (heic, 141, 141, true), Answer::refused);
 
     for (const auto& row : rows)
     {

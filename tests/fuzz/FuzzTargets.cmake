@@ -139,11 +139,13 @@ zorva_fuzz_target(picture_fuzz
   SOURCES ${_fuzz_dir}/picture_fuzz.cpp
     ${ZORVA_ROOT}/tests/support/DamagedPictures.cpp
     ${_src}/core/PictureFile.cpp
+    ${_src}/core/Paths.cpp
     ${_src}/core/RegularFile.cpp
     ${_src}/core/compat/JsonText.cpp
     ${_src}/core/linux/FfmpegPicture.cpp
     ${_src}/core/linux/HeifPicture.cpp
     ${_src}/core/linux/JpegPicture.cpp
+    ${_src}/core/linux/PictureChild.cpp
     ${_src}/core/linux/PngPicture.cpp
   INCLUDE_DIRS ${ZORVA_ROOT}/tests
   PKG_MODULES libavcodec libavutil libswscale libheif libturbojpeg libpng)

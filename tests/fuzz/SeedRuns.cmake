@@ -58,6 +58,9 @@ function(zorva_fuzz_target name)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/FuzzTargets.cmake)
+# The picture target's HEIC inputs go to the helper the program starts, as in the program.
+target_compile_definitions(picture_fuzz PRIVATE ZORVA_PICTURE_DECODER_EXE="$<TARGET_FILE:zorva-picture>")
+add_dependencies(picture_fuzz zorva-picture)
 
 # The clang check configures the fuzz build (clang, no compiling) in a folder of its own
 # and runs each of its compile commands for the fuzz sources and the program sources as

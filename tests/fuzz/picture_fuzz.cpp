@@ -2,13 +2,15 @@
 // JPEG, GIF, BMP, WebP, TIFF, HEIC), under smaller caps than the program's, since every
 // decoded pixel costs many times more under the sanitizers. A picture it gives is within
 // the caps; the header and container walks that come before a decoder (the stated size,
-// a JPEG's scans, a HEIC's coded sizes) never stop the process either. With
+// a JPEG's scans, a HEIC's coded sizes and pieces) never stop the process either; libheif
+// decodes in the picture helper, as in the program. With
 // ZORVA_FUZZ_SEEDS=<folder> set it writes the seed inputs there (a small picture of each
 // kind, each cut short, and the damaged and crafted ones of the reader's tests) and exits.
 #include "FuzzSupport.h"
 #include "core/PictureFile.h"
 #include "core/linux/HeifPicture.h"
 #include "core/linux/JpegPicture.h"
+#include "core/linux/PictureChild.h"
 #include "support/DamagedPictures.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -183,8 +185,27 @@ void writeSeeds (const juce::File& folder)
         { "coded-larger.heic", heic.isEmpty() ? heic : damaged::heicWithSizes (heic, 64, 64, 4096, 4096) },
         { "built-anew.heic", heic.isEmpty() ? heic : damaged::heicWithSizes (heic, 64, 64, 64, 64) },
         { "webp-start.webp", juce::MemoryBlock (webpStart, sizeof (webpStart) - 1) },
+        { "packed-texts.png", damaged::pngWithTexts (pngRgb, 16, 8 * 1024 * 1024) },
     };
     for (const auto& [name, bytes] : crafted)
+        if (! bytes.isEmpty())
+            folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+    // The HEIC shapes whose boxes say one thing to a walk of them and another to libheif,
+    // and grids of few and of very many tiles.
+    if (heic.isEmpty())
+        return;
+    using damaged::HeicHiding;
+    const std::pair<const char*, juce::MemoryBlock> shapes[] = {
+        { "two-configurations-large-first.heic", damaged::heicHidingItsCodedSize (heic, HeicHiding::largeConfigurationFirst, 32768, 32768) },
+        { "two-configurations-large-last.heic", damaged::heicHidingItsCodedSize (heic, HeicHiding::largeConfigurationLast, 32768, 32768) },
+        { "entry-twice.heic", damaged::heicHidingItsCodedSize (heic, HeicHiding::entryNamedTwice, 32768, 32768) },
+        { "entry-twice-other-first.heic", damaged::heicHidingItsCodedSize (heic, HeicHiding::entryNamedTwiceOtherFirst, 32768, 32768) },
+        { "grid-2x2.heic", damaged::heicGrid (heic, 2, 2, false) },
+        { "grid-24x24.heic", damaged::heicGrid (heic, 24, 24, false) },
+        { "grid-141x141.heic", damaged::heicGrid (heic, 141, 141, false) },
+        { "grid-one-tile-141x141.heic", damaged::heicGrid (heic, 141, 141, true) },
+    };
+    for (const auto& [name, bytes] : shapes)
         if (! bytes.isEmpty())
             folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
 }
@@ -194,6 +215,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     std::setlocale (LC_ALL, "C.UTF-8");
     av_log_set_level (AV_LOG_QUIET);   // FFmpeg's decoders tell every broken input on stderr
+#ifdef ZORVA_PICTURE_DECODER_EXE
+    // libheif decodes in the helper, under its caps, as in the program; where no helper is
+    // built beside the target, HEIC inputs end after the walks of their boxes.
+    picturechild::setDecoderProgram (juce::File (ZORVA_PICTURE_DECODER_EXE));
+#endif
     fuzzsupport::writeSeedsWhenAsked (writeSeeds);
     return 0;
 }
@@ -205,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fuzzsupport::require (w >= 0 && h >= 0);
     fuzzsupport::require (jpegpicture::scanCount (data, size) >= 0);
     juce::ignoreUnused (heifpicture::codedSizesFit (data, size, maxPixels));
+    fuzzsupport::require (heifpicture::piecesOf (data, size) >= 0);
 
     const auto picture = picturefile::decodePicture (data, size, { maxPixels, 12 * maxPixels });
     if (picture.isValid())

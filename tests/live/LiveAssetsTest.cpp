@@ -5,6 +5,7 @@
 #include "LiveRig.h"
 #include "LiveLibrary.h"
 #include "core/CheckedFetch.h"
+#include "core/PictureFile.h"
 #include <sys/stat.h>
 #include <thread>
 
@@ -376,4 +377,58 @@ TEST_F (LiveAssets, AThumbnailStillBeingMadeWhenTheContextGoesIsDropped)
     EXPECT_TRUE (finished);
     EXPECT_TRUE (onItsThread);
     zorvatest::pumpMessages (600);   // the result, posted after the context went, finds it gone
+}
+
+TEST_F (LiveAssets, AnOutsidePictureIsReadOffTheMessageThreadBehindItsPlaceholder)
+{
+    // A reader held until the test lets it go: meanwhile the message thread's timer goes on
+    // ticking and the screen gets the placeholder; then the picture, or the failure.
+    std::atomic<bool> release { false }, started { false }, onItsThread { true };
+    struct LetGo
+    {
+        std::atomic<bool>& release;
+        ~LetGo() { release = true; }   // before the context goes, whatever failed
+    } letGo { release };
+    auto held = [&] (const juce::File& file) {
+        onItsThread = onItsThread && ! juce::MessageManager::getInstance()->isThisTheMessageThread();
+        started = true;
+        while (! release)
+            juce::Thread::sleep (2);
+        return picturefile::loadPicture (file);
+    };
+    zvlive::LiveContextSeams seams;
+    seams.engine.makeBackend = [] { return zvcam::makeTestVideoBackend ({ 16, 16, 30.0, true, 1 }); };
+    seams.engine.threads = false;
+    seams.loadPicture = held;
+    seams.toast = [] (auto, auto&, auto&) {};
+    seams.cameraFolder = cameraFolder;
+    live = std::make_unique<zvlive::LiveContext> (std::make_unique<livetest::FakeHost> (centre, apiBase), lookAndFeel, seams);
+    const auto photo = writePng (scratch.folder.getChildFile ("photo.png"), 400, 200);
+    const auto damaged = scratch.folder.getChildFile ("damaged.png");
+    ASSERT_TRUE (damaged.replaceWithText ("\x89PNG and then nothing"));
+
+    struct Ticks final : juce::Timer
+    {
+        int count = 0;
+        void timerCallback() override { ++count; }
+    } ticks;
+    ticks.startTimer (5);
+    const auto first = live->pictureLater (photo, 0);
+    EXPECT_FALSE (first.picture.isValid());
+    EXPECT_FALSE (first.failed);
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return started.load(); }, 20000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ticks.count >= 5; }, 20000)) << "the message thread waited for the reader";
+    EXPECT_FALSE (live->pictureLater (photo, 0).picture.isValid()) << "still the placeholder while it is read";
+    EXPECT_FALSE (live->pictureLater (damaged, 0).failed);
+
+    release = true;
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->pictureLater (photo, 0).picture.isValid(); }, 20000));
+    EXPECT_EQ (live->pictureLater (photo, 0).picture.getWidth(), 400);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->pictureLater (damaged, 0).failed; }, 20000));
+    EXPECT_FALSE (live->pictureLater (damaged, 0).picture.isValid());
+    // The setups' small copies are read the same way, at their width.
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->pictureLater (photo, 128).picture.isValid(); }, 20000));
+    EXPECT_EQ (live->pictureLater (photo, 128).picture.getWidth(), 128);
+    EXPECT_EQ (live->pictureLater (photo, 128).picture.getHeight(), 64);
+    EXPECT_TRUE (onItsThread);
 }

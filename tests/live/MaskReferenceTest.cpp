@@ -103,12 +103,18 @@ TEST_F (MaskReference, NotesTellWhetherTheCameraStayed)
     view->checkReference();
     EXPECT_EQ (referenceText(), "Waiting for the camera picture to compare with the reference frame.");
 
-    // A file there that is no picture: waiting, never a crash.
+    // A file there that is no picture: waiting while it is read (off the message thread),
+    // then the note says it does not read; never a crash.
     parts().referenceImage = {};
     ASSERT_TRUE (live->referenceFile().replaceWithText ("not a jpeg"));
     giveFrame (scenePicture (60));
     view->checkReference();
     EXPECT_EQ (referenceText(), "Waiting for the camera picture to compare with the reference frame.");
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] {
+        view->checkReference();
+        return referenceText().startsWith ("The reference frame cannot be read.");
+    }, 20000)) << referenceText();
+    EXPECT_EQ (parts().referenceNote->textColour, lookAndFeel.getPalette().accentAmber);
 }
 
 TEST_F (MaskReference, ABetterSetupIsOfferedAndUsed)

@@ -121,6 +121,23 @@ juce::MemoryBlock pngWithChunk (const juce::MemoryBlock& png, const char* type, 
     return toBlock (b);
 }
 
+juce::MemoryBlock pngWithTexts (const juce::MemoryBlock& png, int count, size_t unpacked)
+{
+    juce::MemoryOutputStream packed;
+    {
+        juce::GZIPCompressorOutputStream zlib (packed, 9);
+        const std::vector<char> spaces (unpacked, ' ');
+        zlib.write (spaces.data(), spaces.size());
+    }
+    // The keyword, its end and the compression method (0, zlib), then the packed text.
+    juce::MemoryBlock chunk ("Comment\0\0", 9);
+    chunk.append (packed.getData(), packed.getDataSize());
+    auto bytes = png;
+    for (int i = 0; i < count; ++i)
+        bytes = pngWithChunk (bytes, "zTXt", chunk);
+    return bytes;
+}
+
 juce::MemoryBlock pngShortImageData (const juce::MemoryBlock& png, size_t keep)
 {
     const auto at = pngChunk (png, "IDAT");
@@ -356,22 +373,28 @@ bool findBox (const Bytes& file, const char* type, Bytes& body)
 }
 }
 
-juce::MemoryBlock heicWithSizes (const juce::MemoryBlock& heic, juce::uint32 statedW, juce::uint32 statedH,
-                                 juce::uint32 codedW, juce::uint32 codedH)
+namespace
+{
+// The parts of a single-picture HEIC libheif wrote: its configuration (hvcC) and its
+// coded data (mdat), the configuration's sequence parameter set restated at a size.
+struct HeicParts
+{
+    Bytes config, data;
+};
+
+bool partsOf (const juce::MemoryBlock& heic, juce::uint32 codedW, juce::uint32 codedH, HeicParts& parts)
 {
     const auto file = toBytes (heic);
-    Bytes config, data;
-    if (! findBox (file, "hvcC", config) || ! findBox (file, "mdat", data) || config.size() < 23)
-        return {};
-
-    // The configuration with its sequence parameter set restated.
-    Bytes newConfig (config.begin(), config.begin() + 23);
+    Bytes config;
+    if (! findBox (file, "hvcC", config) || ! findBox (file, "mdat", parts.data) || config.size() < 23)
+        return false;
+    parts.config.assign (config.begin(), config.begin() + 23);
     size_t at = 23;
     for (int a = 0; a < config[22]; ++a)
     {
         if (at + 3 > config.size())
-            return {};
-        newConfig.insert (newConfig.end(), config.begin() + (long) at, config.begin() + (long) at + 3);
+            return false;
+        parts.config.insert (parts.config.end(), config.begin() + (long) at, config.begin() + (long) at + 3);
         const int count = (config[at + 1] << 8) | config[at + 2];
         at += 3;
         for (int n = 0; n < count; ++n)
@@ -379,33 +402,159 @@ juce::MemoryBlock heicWithSizes (const juce::MemoryBlock& heic, juce::uint32 sta
             const size_t length = ((size_t) config[at] << 8) | config[at + 1];
             at += 2;
             if (at + length > config.size())
-                return {};
+                return false;
             Bytes nal (config.begin() + (long) at, config.begin() + (long) (at + length));
             if (((nal[0] >> 1) & 0x3f) == 33)
                 nal = spsStating (nal.data(), nal.size(), codedW, codedH);
-            appendBig (newConfig, nal.size(), 2);
-            newConfig.insert (newConfig.end(), nal.begin(), nal.end());
+            appendBig (parts.config, nal.size(), 2);
+            parts.config.insert (parts.config.end(), nal.begin(), nal.end());
             at += length;
         }
     }
+    return true;
+}
 
-    const auto ftyp = box ("ftyp", joined ({ { 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c' } }));
-    const auto hdlr = fullBox ("hdlr", 0, { 0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
-    const auto pitm = fullBox ("pitm", 0, { 0, 1 });
-    const auto iinf = fullBox ("iinf", 0, joined ({ { 0, 1 }, fullBox ("infe", 2, { 0, 1, 0, 0, 'h', 'v', 'c', '1', 0 }) }));
+Bytes ispeOf (juce::uint32 w, juce::uint32 h)
+{
     Bytes ispe;
-    appendBig (ispe, statedW, 4);
-    appendBig (ispe, statedH, 4);
-    const auto iprp = box ("iprp", joined ({ box ("ipco", joined ({ box ("hvcC", newConfig), fullBox ("ispe", 0, ispe) })),
-                                             fullBox ("ipma", 0, { 0, 0, 0, 1, 0, 1, 2, 0x81, 0x02 }) }));
-    // The location's offset is known once the meta box's size is: it is built twice.
-    auto meta = [&] (juce::uint32 offset) {
-        Bytes loc { 0x44, 0x00, 0, 1, 0, 1, 0, 0, 0, 1 };
-        appendBig (loc, offset, 4);
-        appendBig (loc, data.size(), 4);
-        return fullBox ("meta", 0, joined ({ hdlr, pitm, iinf, fullBox ("iloc", 0, loc), iprp }));
+    appendBig (ispe, w, 4);
+    appendBig (ispe, h, 4);
+    return fullBox ("ispe", 0, ispe);
+}
+
+Bytes infeOf (juce::uint32 id, const char* type)
+{
+    Bytes body;
+    appendBig (body, id, 2);
+    body.insert (body.end(), { 0, 0, (juce::uint8) type[0], (juce::uint8) type[1], (juce::uint8) type[2], (juce::uint8) type[3], 0 });
+    return fullBox ("infe", 2, body);
+}
+
+// An item of a HEIC being built: its id, its entries in iinf (usually one), its
+// properties (1-based indexes into ipco, each marked essential) and its data.
+struct BuiltItem
+{
+    juce::uint32 id;
+    std::vector<const char*> types;
+    Bytes properties;
+    size_t dataAt = 0, dataSize = 0;   // in the mdat body
+};
+
+// A HEIC of the items (the first is the primary one), properties and mdat body, with the
+// grid references of `references` (from item 1) when not empty.
+juce::MemoryBlock heicOf (const std::vector<BuiltItem>& items, const Bytes& ipco, const Bytes& mdat,
+                          const std::vector<juce::uint32>& references = {})
+{
+    const auto ftyp = box ("ftyp", { 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c' });
+    const auto hdlr = fullBox ("hdlr", 0, { 0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    Bytes pitmBody;
+    appendBig (pitmBody, items.front().id, 2);
+    const auto pitm = fullBox ("pitm", 0, pitmBody);
+    Bytes entries, ipma;
+    size_t entryCount = 0;
+    appendBig (ipma, items.size(), 4);
+    for (const auto& item : items)
+    {
+        for (const auto* type : item.types)
+        {
+            const auto entry = infeOf (item.id, type);
+            entries.insert (entries.end(), entry.begin(), entry.end());
+            ++entryCount;
+        }
+        appendBig (ipma, item.id, 2);
+        appendBig (ipma, item.properties.size(), 1);
+        for (const auto index : item.properties)
+            ipma.push_back ((juce::uint8) (0x80 | index));
+    }
+    Bytes iinfBody;
+    appendBig (iinfBody, entryCount, 2);
+    iinfBody.insert (iinfBody.end(), entries.begin(), entries.end());
+    const auto iinf = fullBox ("iinf", 0, iinfBody);
+    const auto iprp = box ("iprp", joined ({ box ("ipco", ipco), fullBox ("ipma", 0, ipma) }));
+    Bytes iref;
+    if (! references.empty())
+    {
+        Bytes dimg;
+        appendBig (dimg, items.front().id, 2);
+        appendBig (dimg, references.size(), 2);
+        for (const auto to : references)
+            appendBig (dimg, to, 2);
+        iref = fullBox ("iref", 0, box ("dimg", dimg));
+    }
+    // The locations' offsets are known once the meta box's size is: it is built twice.
+    auto meta = [&] (juce::uint32 base) {
+        Bytes loc { 0x44, 0x00 };
+        appendBig (loc, items.size(), 2);
+        for (const auto& item : items)
+        {
+            appendBig (loc, item.id, 2);
+            appendBig (loc, 0, 2);
+            appendBig (loc, 1, 2);
+            appendBig (loc, base + item.dataAt, 4);
+            appendBig (loc, item.dataSize, 4);
+        }
+        return fullBox ("meta", 0, joined ({ hdlr, pitm, iinf, iref, fullBox ("iloc", 0, loc), iprp }));
     };
-    const auto offset = (juce::uint32) (ftyp.size() + meta (0).size() + 8);
-    return toBlock (joined ({ ftyp, meta (offset), box ("mdat", data) }));
+    const auto base = (juce::uint32) (ftyp.size() + meta (0).size() + 8);
+    return toBlock (joined ({ ftyp, meta (base), box ("mdat", mdat) }));
+}
+}
+
+juce::MemoryBlock heicWithSizes (const juce::MemoryBlock& heic, juce::uint32 statedW, juce::uint32 statedH,
+                                 juce::uint32 codedW, juce::uint32 codedH)
+{
+    HeicParts parts;
+    if (! partsOf (heic, codedW, codedH, parts))
+        return {};
+    return heicOf ({ { 1, { "hvc1" }, { 1, 2 }, 0, parts.data.size() } }, joined ({ box ("hvcC", parts.config), ispeOf (statedW, statedH) }),
+                   parts.data);
+}
+
+juce::MemoryBlock heicHidingItsCodedSize (const juce::MemoryBlock& heic, HeicHiding how, juce::uint32 codedW, juce::uint32 codedH)
+{
+    HeicParts large, small;
+    if (! partsOf (heic, codedW, codedH, large) || ! partsOf (heic, 64, 64, small))
+        return {};
+    const auto size = large.data.size();
+    const auto largeConfig = box ("hvcC", large.config), smallConfig = box ("hvcC", small.config);
+    switch (how)
+    {
+        case HeicHiding::largeConfigurationFirst:
+            return heicOf ({ { 1, { "hvc1" }, { 1, 2, 3 }, 0, size } }, joined ({ largeConfig, smallConfig, ispeOf (64, 64) }), large.data);
+        case HeicHiding::largeConfigurationLast:
+            return heicOf ({ { 1, { "hvc1" }, { 2, 1, 3 }, 0, size } }, joined ({ largeConfig, smallConfig, ispeOf (64, 64) }), large.data);
+        case HeicHiding::entryNamedTwice:
+            return heicOf ({ { 1, { "hvc1", "Exif" }, { 1, 2 }, 0, size } }, joined ({ largeConfig, ispeOf (64, 64) }), large.data);
+        case HeicHiding::entryNamedTwiceOtherFirst:
+            return heicOf ({ { 1, { "Exif", "hvc1" }, { 1, 2 }, 0, size } }, joined ({ largeConfig, ispeOf (64, 64) }), large.data);
+    }
+    return {};
+}
+
+juce::MemoryBlock heicGrid (const juce::MemoryBlock& heic, int columns, int rows, bool oneTileNamedForAll)
+{
+    HeicParts parts;
+    if (columns < 1 || rows < 1 || columns > 256 || rows > 256 || ! partsOf (heic, 64, 64, parts))
+        return {};
+    // The grid's own data (version, flags, rows and columns less one, the size), then the
+    // one coded tile every tile item points at.
+    Bytes mdat { 0, 0, (juce::uint8) (rows - 1), (juce::uint8) (columns - 1) };
+    appendBig (mdat, (juce::uint64) columns * 64, 2);
+    appendBig (mdat, (juce::uint64) rows * 64, 2);
+    const size_t tileAt = mdat.size();
+    mdat.insert (mdat.end(), parts.data.begin(), parts.data.end());
+    const auto tiles = (juce::uint32) (columns * rows);
+    std::vector<BuiltItem> items { { 1, { "grid" }, { 3 }, 0, tileAt } };
+    std::vector<juce::uint32> references;
+    for (juce::uint32 t = 0; t < tiles; ++t)
+    {
+        const auto id = oneTileNamedForAll ? 2 : 2 + t;
+        if (! oneTileNamedForAll || t == 0)
+            items.push_back ({ id, { "hvc1" }, { 1, 2 }, tileAt, parts.data.size() });
+        references.push_back (id);
+    }
+    const auto ipco = joined ({ box ("hvcC", parts.config), ispeOf (64, 64),
+                                ispeOf ((juce::uint32) columns * 64, (juce::uint32) rows * 64) });
+    return heicOf (items, ipco, mdat, references);
 }
 }

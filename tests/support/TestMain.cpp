@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include "support/TestHome.h"
+#include "core/linux/PictureChild.h"
 
 namespace zorvatest
 {
@@ -47,6 +48,10 @@ int main (int argc, char** argv)
     // Appended last, so it runs first at a test's end, before the result is printed.
     testing::UnitTest::GetInstance()->listeners().Append (new zorvatest::LeftoverListener());
     zorvatest::ensurePrivateHome();
+#ifdef ZORVA_PICTURE_DECODER_EXE
+    // The picture helper is not beside a test program: the one built with it decodes.
+    picturechild::setDecoderProgram (juce::File (ZORVA_PICTURE_DECODER_EXE));
+#endif
     zorvatest::quietSoundServerLibraries();
     // Run as a standalone program does, so JUCE sets up X11 the same way (threads,
     // error handlers) when a test opens a window. No application object is created.

@@ -1,6 +1,7 @@
 #include "core/linux/HeifPicture.h"
 
 #include <libheif/heif.h>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -414,55 +415,138 @@ bool looksLikeHeif (const void* data, size_t size)
     return false;
 }
 
-juce::Image decode (const void* data, size_t size, juce::int64 maxPixels)
+namespace
+{
+// Every box of `type` anywhere below `in`, containers walked through (a "meta" box's body
+// starts with its version and flags). Boxes the walk cannot frame end it where they are.
+void collect (Bytes in, uint32_t type, std::vector<Bytes>& found, int depth = 0)
+{
+    std::vector<Box> boxes;
+    childrenOf (in, boxes);
+    for (const auto& box : boxes)
+    {
+        if (box.type == type)
+            found.push_back (box.body);
+        if (depth > 8)
+            continue;
+        if (box.type == fourCc ("meta") && box.body.size >= 4)
+            collect ({ box.body.data + 4, box.body.size - 4 }, type, found, depth + 1);
+        else if (box.type == fourCc ("iprp") || box.type == fourCc ("ipco") || box.type == fourCc ("dinf"))
+            collect (box.body, type, found, depth + 1);
+    }
+}
+}
+
+int piecesOf (const void* data, size_t size)
+{
+    const Bytes file { static_cast<const uint8_t*> (data), size };
+    uint64_t entries = 0, references = 0;
+    std::vector<Bytes> found;
+    collect (file, fourCc ("iinf"), found);
+    for (const auto& iinf : found)
+    {
+        // The stated count, and the entries that are there: the larger of the two.
+        Reader r { iinf };
+        const auto version = r.take (1);
+        r.take (3);
+        const auto stated = r.take (version == 0 ? 2 : 4);
+        std::vector<Box> boxes;
+        if (r.ok)
+            childrenOf ({ iinf.data + r.at, iinf.size - r.at }, boxes);
+        entries += std::max<uint64_t> (stated, boxes.size());
+    }
+    found.clear();
+    collect (file, fourCc ("iref"), found);
+    for (const auto& iref : found)
+    {
+        // Each reference box: the item it is from, a count, then that many item ids. Every
+        // id counts, the same tile named twice as well: the decoder decodes it twice.
+        Reader r { iref };
+        const auto version = r.take (1);
+        r.take (3);
+        if (! r.ok)
+            continue;
+        std::vector<Box> boxes;
+        childrenOf ({ iref.data + r.at, iref.size - r.at }, boxes);
+        for (const auto& box : boxes)
+        {
+            if (box.type != fourCc ("dimg"))
+                continue;
+            Reader b { box.body };
+            b.take (version == 0 ? 2 : 4);
+            references += b.take (2);
+        }
+    }
+    return (int) std::min<uint64_t> (std::max (entries, references), 1u << 30);
+}
+
+bool decodePixels (const void* data, size_t size, juce::int64 maxPixels, const PixelsUser& use)
 {
     if (! looksLikeHeif (data, size))
-        return {};
+        return false;
     std::unique_ptr<heif_context, ContextDeleter> context (heif_context_alloc());
     if (context == nullptr)
-        return {};
+        return false;
     // The decoder allocates at the size the HEVC stream states, not at the one the
-    // container states (ispe), which is all libheif checks: both are checked first.
-    if (! codedSizesFit (data, size, maxPixels))
-        return {};
+    // container states (ispe), which is all libheif checks: both are checked first, and a
+    // grid of more pieces than any camera makes is refused before one is decoded.
+    if (! codedSizesFit (data, size, maxPixels) || piecesOf (data, size) > maxPieces)
+        return false;
     heif_context_set_maximum_image_size_limit (context.get(), 65536);
     if (heif_context_read_from_memory_without_copy (context.get(), data, size, nullptr).code != heif_error_Ok)
-        return {};
+        return false;
 
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle (context.get(), &rawHandle).code != heif_error_Ok)
-        return {};
+        return false;
     std::unique_ptr<heif_image_handle, HandleDeleter> handle (rawHandle);
     const juce::int64 w = heif_image_handle_get_width (handle.get()), h = heif_image_handle_get_height (handle.get());
     if (w <= 0 || h <= 0 || w * h > maxPixels)
-        return {};
+        return false;
 
     heif_image* rawImage = nullptr;
     if (heif_decode_image (handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
-        return {};
+        return false;
     std::unique_ptr<heif_image, ImageDeleter> image (rawImage);
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly (image.get(), heif_channel_interleaved, &stride);
+    uint8_t* pixels = heif_image_get_plane (image.get(), heif_channel_interleaved, &stride);
     // The decoded size is the turned one, which may differ from the handle's.
     const int width = heif_image_get_width (image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height (image.get(), heif_channel_interleaved);
     if (pixels == nullptr || width <= 0 || height <= 0 || (juce::int64) width * height > maxPixels || stride < width * 4)
-        return {};
+        return false;
 
-    juce::Image picture (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-    juce::Image::BitmapData out (picture, juce::Image::BitmapData::writeOnly);
-    if (out.data == nullptr)
-        return {};   // no memory for it
+    // R, G, B, A becomes JUCE's premultiplied ARGB (B, G, R, A in memory) where it lies, so
+    // no second picture is held.
     for (int y = 0; y < height; ++y)
     {
-        const uint8_t* in = pixels + (size_t) y * (size_t) stride;
+        uint8_t* in = pixels + (size_t) y * (size_t) stride;
         for (int x = 0; x < width; ++x, in += 4)
         {
-            auto* p = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x, y));
-            p->setARGB (in[3], in[0], in[1], in[2]);
+            auto* p = reinterpret_cast<juce::PixelARGB*> (in);
+            const auto r = in[0], g = in[1], b = in[2], a = in[3];
+            p->setARGB (a, r, g, b);
             p->premultiply();
         }
     }
+    return use (width, height, pixels, stride);
+}
+
+juce::Image decode (const void* data, size_t size, juce::int64 maxPixels)
+{
+    juce::Image picture;
+    decodePixels (data, size, maxPixels, [&picture] (int width, int height, const uint8_t* rows, int stride) {
+        picture = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+        juce::Image::BitmapData out (picture, juce::Image::BitmapData::writeOnly);
+        if (out.data == nullptr)
+        {
+            picture = {};   // no memory for it
+            return false;
+        }
+        for (int y = 0; y < height; ++y)
+            std::memcpy (out.getLinePointer (y), rows + (size_t) y * (size_t) stride, (size_t) width * 4);
+        return true;
+    });
     return picture;
 }
 }

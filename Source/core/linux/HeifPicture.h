@@ -2,6 +2,8 @@
 // HEIF pictures (the HEIC photographs of phones), decoded with libheif: FFmpeg 5.1 has no
 // HEIF reader.
 #include <juce_graphics/juce_graphics.h>
+#include <cstdint>
+#include <functional>
 
 namespace heifpicture
 {
@@ -16,8 +18,25 @@ bool looksLikeHeif (const void* data, size_t size);
 // too when the boxes that say so cannot be read, or the file holds an AV1 picture.
 bool codedSizesFit (const void* data, size_t size, juce::int64 maxPixels);
 
-// The primary picture, turned as the file says, as a premultiplied ARGB image; a null
-// image when libheif cannot read it, it is larger than `maxPixels`, or codedSizesFit
-// refuses it (checked before anything is decoded).
+// The most pieces (grid tiles) a picture may be put together from: a phone's 48-megapixel
+// photograph is under 200 tiles of 512 x 512. Each is decoded on its own, so a grid of
+// thousands of tiny ones takes minutes.
+inline constexpr int maxPieces = 512;
+
+// How many pieces the file could have the decoder decode: the larger of its item entries
+// and its grids' references to their tiles (each counted, the same tile named twice too),
+// in every item box anywhere in the file.
+int piecesOf (const void* data, size_t size);
+
+// Given the decoded picture as premultiplied ARGB rows (B, G, R, A in memory) `stride`
+// bytes apart; what it gives is what decodePixels gives.
+using PixelsUser = std::function<bool (int width, int height, const uint8_t* rows, int stride)>;
+
+// Decodes the primary picture, turned as the file says, and hands it to `use`; false when
+// libheif cannot read it, it is larger than `maxPixels`, or codedSizesFit or the count of
+// pieces refuses it (checked before anything is decoded).
+bool decodePixels (const void* data, size_t size, juce::int64 maxPixels, const PixelsUser& use);
+
+// The same picture as an image, in this process; a null image when decodePixels fails.
 juce::Image decode (const void* data, size_t size, juce::int64 maxPixels);
 }

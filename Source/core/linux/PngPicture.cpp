@@ -11,11 +11,38 @@ namespace
 {
 // The longest side libpng is let read; the pixel cap bounds the area.
 constexpr png_uint_32 maxSide = 65535;
-// A text, ICC profile or other ancillary chunk of more than this is an error: a real one
-// is a few hundred kilobytes at most, and each would be held whole in memory.
-constexpr png_alloc_size_t maxChunkBytes = 8 * 1024 * 1024;
-// How many ancillary chunks (texts, sPLT, unknown ones) libpng keeps.
-constexpr png_uint_32 maxKeptChunks = 256;
+// The most libpng allocates for one chunk it reads whole (PLTE, tRNS): far above any of
+// theirs. The chunks it would keep (texts, profiles, unknown ones) are never read at all.
+constexpr png_alloc_size_t maxChunkBytes = 1024 * 1024;
+// What a PNG may hold besides its image data, all its other chunks counted together.
+constexpr size_t maxOtherChunkBytes = 4 * 1024 * 1024;
+
+// The ancillary chunks libpng knows and would read, decompress or keep: the picture needs
+// none of them (the colours are taken as they are stored; tRNS, which gives the alpha, is
+// not among them). Each is passed over unread, only its checksum counted.
+const png_byte ignoredChunks[] = "bKGD\0cHRM\0cICP\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0mDCv\0cLLi\0"
+                                 "oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt\0acTL\0fcTL\0fdAT\0";
+
+// The bytes of every chunk but IDAT together, walked the way libpng walks them (a length,
+// a type, the data, a checksum) up to IEND; true when they stay within the bound. A chunk
+// cut short ends the walk: libpng then stops on it itself.
+bool otherChunksFit (const png_byte* data, size_t size)
+{
+    size_t at = 8, others = 0;
+    while (size - at >= 12)
+    {
+        const size_t length = ((size_t) data[at] << 24) | ((size_t) data[at + 1] << 16) | ((size_t) data[at + 2] << 8) | data[at + 3];
+        const bool imageData = std::memcmp (data + at + 4, "IDAT", 4) == 0;
+        if (std::memcmp (data + at + 4, "IEND", 4) == 0)
+            break;
+        if (! imageData && (others += length) > maxOtherChunkBytes)
+            return false;
+        if (length > size - at - 12)
+            break;
+        at += 12 + length;
+    }
+    return true;
+}
 
 // What the decoding makes, owned outside the frame libpng may jump back to, so it is freed
 // the ordinary way whatever happened.
@@ -71,7 +98,11 @@ bool readInto (ReadState& state)
     }
     png_set_user_limits (png, maxSide, maxSide);
     png_set_chunk_malloc_max (png, maxChunkBytes);
-    png_set_chunk_cache_max (png, maxKeptChunks);
+    // No chunk is kept: unknown ones and the known ones the picture does not use are
+    // skipped as they are read, none decompressed or held.
+    png_set_keep_unknown_chunks (png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks (png, PNG_HANDLE_CHUNK_NEVER, ignoredChunks, (int) (sizeof (ignoredChunks) / 5));
+    png_set_chunk_cache_max (png, 1);
     png_set_read_fn (png, &state, readBytes);
     png_read_info (png, info);
 
@@ -114,7 +145,7 @@ bool looksLikePng (const void* data, size_t size)
 
 juce::Image decode (const void* data, size_t size, juce::int64 maxPixels)
 {
-    if (! looksLikePng (data, size))
+    if (! looksLikePng (data, size) || ! otherChunksFit (static_cast<const png_byte*> (data), size))
         return {};
     Output out;
     out.data = static_cast<const png_byte*> (data);

@@ -143,8 +143,18 @@ void MaskView::checkReference()
     }
     if (f.getFullPathName() != p.referencePath || ! p.referenceImage.isValid())
     {
+        // Read on the thumbnail thread: until it is there, the note waits as it does for
+        // the camera; a file that does not read says so.
+        const auto later = live.pictureLater (f, 0);
         p.referencePath = f.getFullPathName();
-        p.referenceImage = platform::isRegularFile (f) ? picturefile::loadPicture (f) : juce::Image();
+        p.referenceImage = later.picture;
+        if (later.failed)
+        {
+            p.referenceNote->textColour = pal.accentAmber;
+            setNote (p.referenceNote, TRANS ("The reference frame cannot be read. Capture it again once the camera is fixed in place."));
+            p.referenceNote->repaint();
+            return;
+        }
     }
     const float d = pictureDifference (p.referenceImage, picture);
     const int verdict = cameraVerdict (d);
