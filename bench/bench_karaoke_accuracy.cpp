@@ -213,9 +213,7 @@ vocaldsp::SingScore singThrough (const std::vector<float>& voice, const std::vec
 
         if (start + blockSize >= nextScoring)
         {
-            p.karaokeSongPosition = (double) (start + blockSize) / rate;
-            p.karaokePositionMs = juce::Time::getMillisecondCounterHiRes();
-            p.karaokeClockValid = true;
+            p.setSongClock ((double) (start + blockSize) / rate, juce::Time::getMillisecondCounterHiRes());
             p.runKeyDetection();
             p.runScoring();
             nextScoring += scoringStep;

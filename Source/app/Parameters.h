@@ -6,7 +6,7 @@
 // built from the table in dsp/ParameterTable.h.
 namespace params
 {
-// All 134 parameters, in the processor's parameter index order.
+// Every row of the parameter table, in the processor's parameter index order.
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
 // The notes in force for the tree's "KEY", "SCALE" and note switches "NOTE_0".."NOTE_11".

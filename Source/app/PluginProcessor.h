@@ -462,7 +462,6 @@ public:
     KeyStatus keyStatus;
 
     std::atomic<bool> voiceMeasureOn { false };   // the tune page measures a range
-    juce::String karaokeSongId;                   // empty while no karaoke song plays
 
     // Voice-range histograms: quarter semitones from MIDI 24 up to 96, in seconds.
     static constexpr int rangeBins = 288;
@@ -478,11 +477,18 @@ public:
     // counted in scoreSettingsRevision and saved under "scoreSettings".
     void setScoreSettings (const karaoke::ScoreSettings& newSettings);
 
-    // Written by the karaoke window: scoring paused, and the page's song clock.
-    bool scoringHold = false;
-    double karaokeSongPosition = 0.0;   // seconds
-    double karaokePositionMs = 0.0;     // high-resolution milliseconds of that position
-    bool karaokeClockValid = false;
+    // Told by the karaoke window (message thread): scoring paused, and the page's song
+    // clock, a position in seconds at a high-resolution millisecond time.
+    struct SongClock
+    {
+        double seconds = 0.0, atMs = 0.0;
+        bool valid = false;
+    };
+    void setScoringHold (bool hold) { scoringHold = hold; }
+    bool isScoringHeld() const { return scoringHold; }
+    void setSongClock (double seconds, double atMs) { songClock = { seconds, atMs, true }; }
+    void clearSongClock() { songClock.valid = false; }   // the last position stays
+    SongClock getSongClock() const { return songClock; }
     float scoringClock = 0.0f;          // the scorer's clock at the last scoring tick
 
     // Singers: every operation reloads "voice_profiles.json", changes it and saves it.
@@ -500,12 +506,21 @@ public:
     int adviceSerial = 0;   // +1 at every publish, so the window sees a new advice of the same shift
     int adviceSource = vocaldsp::voicerange::fromKey;
     float adviceTimer = 0.0f;
-    // Written by the karaoke window: the song's melody range (0, 0 none) and key (-1 none).
-    vocaldsp::voicerange::Range karaokeMelodyRange;
-    int karaokeSongKey = -1;
+    // Told by the karaoke window (message thread): the song the key advice works on, its
+    // id (empty while no karaoke song plays), melody range (0, 0 none) and key (-1 none).
+    struct KaraokeSong
+    {
+        juce::String id;
+        vocaldsp::voicerange::Range melody;
+        int key = -1;
+    };
+    void setKaraokeSong (const KaraokeSong& song) { karaokeSong = song; }
+    const KaraokeSong& getKaraokeSong() const { return karaokeSong; }
 
-    // Karaoke scoring hooks (message thread, ProcessorKaraoke.cpp).
-    bool karaokeWindowScoring = false;   // the karaoke window scores its song; the score hub idles
+    // Karaoke scoring hooks (message thread, ProcessorKaraoke.cpp): whether the karaoke
+    // window scores its song (the score hub idles then).
+    void setWindowScoring (bool scoring) { karaokeWindowScoring = scoring; }
+    bool isWindowScoring() const { return karaokeWindowScoring; }
     // Moves the score ring's read position to its write position: pitch from before a
     // song started is never scored.
     void skipScoreBacklog() noexcept;
@@ -516,6 +531,12 @@ public:
     void resetKeyAdvice();
 
 private:
+    // The karaoke window's side: written only through the setters above.
+    KaraokeSong karaokeSong;
+    SongClock songClock;
+    bool scoringHold = false;
+    bool karaokeWindowScoring = false;
+
     void setKeyParameter (const char* id, float plainValue, bool gesture);
     void analyseDecimatedMusic();
 

@@ -67,7 +67,7 @@ void CalvaneAudioProcessor::runKeyDetection()
 {
     const bool musicHeard = (std::max (musicMeterLeft.load (relaxed), musicMeterRight.load (relaxed)) > 0.02f
                              && ! musicMuted.load (relaxed))
-                         || karaokeSongId.isNotEmpty();
+                         || karaokeSong.id.isNotEmpty();
     const int transpose = followedTranspose;
     const bool measuring = voiceMeasureOn.load (relaxed);
 

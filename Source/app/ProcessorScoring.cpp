@@ -86,10 +86,10 @@ void CalvaneAudioProcessor::runScoring()
         score.beatConfidence = 0.0f;
     }
 
-    const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - karaokePositionMs;
-    if (karaokeClockValid && elapsedMs < 1000.0)
+    const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - songClock.atMs;
+    if (songClock.valid && elapsedMs < 1000.0)
     {
-        const double position = karaokeSongPosition + elapsedMs / 1000.0;
+        const double position = songClock.seconds + elapsedMs / 1000.0;
         score.songOffset = position - score.clock;
         score.songClockValid = true;
         if (score.songFirst < 0.0 || score.songFirst > position)

@@ -146,7 +146,7 @@ void CalvaneAudioProcessor::updateKeyAdvice()
     {
         quietForget += 0.25f;
         quietAdvice += 0.25f;
-        if (karaokeSongId.isEmpty() && quietForget >= 6.0f && singAlongTotal > 0.0f)
+        if (karaokeSong.id.isEmpty() && quietForget >= 6.0f && singAlongTotal > 0.0f)
         {
             singAlongHistogram.fill (0.0f);
             singAlongTotal = 0.0f;
@@ -159,7 +159,7 @@ void CalvaneAudioProcessor::updateKeyAdvice()
     auto advise = [&]() -> bool
     {
         const auto* singer = findSinger (activeSinger);
-        if (singer == nullptr || ! (karaokeSongId.isNotEmpty() || quietAdvice < 10.0f) || ! transposeAvailable.load (relaxed))
+        if (singer == nullptr || ! (karaokeSong.id.isNotEmpty() || quietAdvice < 10.0f) || ! transposeAvailable.load (relaxed))
             return false;
 
         vr::Range song;
@@ -168,10 +168,10 @@ void CalvaneAudioProcessor::updateKeyAdvice()
             source = vr::sungOverSong;
             song = { percentile (singAlongHistogram, singAlongTotal, 0.10f), percentile (singAlongHistogram, singAlongTotal, 0.95f) };
         }
-        else if (karaokeMelodyRange.usable())
+        else if (karaokeSong.melody.usable())
         {
             source = vr::learnedMelody;
-            song = karaokeMelodyRange;
+            song = karaokeSong.melody;
         }
         else
         {
@@ -180,8 +180,8 @@ void CalvaneAudioProcessor::updateKeyAdvice()
             auto* aiKey = parameters.getRawParameterValue (paramid::aiKey);
             auto* keyParam = parameters.getRawParameterValue (paramid::key);
             auto* scaleParam = parameters.getRawParameterValue (paramid::scale);
-            if (karaokeSongKey >= 0)
-                key = karaokeSongKey;
+            if (karaokeSong.key >= 0)
+                key = karaokeSong.key;
             else if (keyStatus.state.load (relaxed) == 2)
                 key = keyStatus.key.load (relaxed) - followedTranspose;
             else if (aiKey != nullptr && aiKey->load (relaxed) >= 0.5f)

@@ -52,7 +52,7 @@ const juce::StringArray& ToolPolicy::volumeIds()
 
 const juce::StringArray& ToolPolicy::quickSwitchIds()
 {
-    static const juce::StringArray ids { paramid::tuneOn, paramid::reverbOn, paramid::echoOn, paramid::harmonyOn, paramid::harmonyVoice, paramid::harmonyMix, paramid::voiceFxMode };
+    static const juce::StringArray ids = paramtable::idsWhere ([] (const paramtable::Row& row) { return row.facts.assistant; });
     return ids;
 }
 

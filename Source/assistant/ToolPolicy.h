@@ -26,6 +26,8 @@ struct ToolPolicy
     static const juce::StringArray& forbiddenIds();
     // Levels, gate and compressor: always confirmed by the user (level 3).
     static const juce::StringArray& volumeIds();
+    // The effects' switches and the other voice settings no studio preset sets: the
+    // parameter table's rows the assistant may set, in table order.
     static const juce::StringArray& quickSwitchIds();
     // The music-only parameters.
     static const juce::StringArray& musicIds();

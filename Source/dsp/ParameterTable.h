@@ -98,6 +98,20 @@ enum class Curve
     geometric    // the middle position is the geometric mean of the ends; no step
 };
 
+// Where a parameter is named besides the tree. The take's voice list, the share codes'
+// sound group, the assistant's quick switches and the names the user reads are built from
+// these, so a parameter joins them on its row alone.
+struct Facts
+{
+    const char* shown = nullptr;   // the name the user reads, in English (translated where shown); null: generated or none
+    int take = 0;                  // its place in a take's voice list (the take panel's order, ascending); 0: takes leave it out
+    bool shared = false;           // a share code carries it, besides the ids the studio presets set
+    bool assistant = false;        // the assistant may set it, besides the ids the studio presets set
+};
+
+// The take place of the voice EQ bands: after every other take parameter, in table order.
+inline constexpr int takeAfterAll = 1000;
+
 struct Row
 {
     juce::String id;
@@ -110,6 +124,7 @@ struct Row
     float fresh = 0.0f;            // the default, as a plain value (a choice's index, a switch's 0/1)
     juce::StringArray items;       // a choice's items, in index order
     juce::String unit;             // the unit label hosts show next to the value
+    Facts facts;
 };
 
 inline constexpr int voiceEqBands = 6;
@@ -121,6 +136,9 @@ const std::vector<Row>& rows();
 
 // The row of an id, or nullptr for an id the tree does not have.
 const Row* find (const juce::String& id);
+
+// The ids of the rows a fact selects, in table order.
+juce::StringArray idsWhere (bool (*select) (const Row&));
 
 // The default plain value of an id; `otherwise` for an id the tree does not have.
 float freshValue (const juce::String& id, float otherwise = 0.0f);

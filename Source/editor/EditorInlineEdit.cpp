@@ -28,7 +28,7 @@ void CalvaneAudioProcessorEditor::beginInlineKnobEdit (int knobIndex)
     inlineKnobEditor.setColour (juce::TextEditor::focusedOutlineColourId, p.accentCyan);
     // Colours set after the text do not recolour text already there.
     inlineKnobEditor.applyColourToAllText (p.textPrimary, true);
-    inlineKnobEditor.setText (editorpaint::inlineKnobText (slider.getValue()), juce::dontSendNotification);
+    inlineKnobEditor.setText (editorpaint::inlineKnobText (slider.getValue(), mainknobs::knobs[knobIndex].step), juce::dontSendNotification);
 
     inlineKnobEditor.setVisible (true);
     inlineKnobEditor.toFront (true);

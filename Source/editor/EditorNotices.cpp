@@ -271,9 +271,8 @@ void CalvaneAudioProcessorEditor::syncKnobEnablement()
     for (int i = 0; i < mainknobs::count; ++i)
     {
         const auto& row = mainknobs::knobs[i];
-        const bool enabled = row.gate == mainknobs::Gate::music ? musicOn
-                           : row.gate == mainknobs::Gate::mic   ? micOn
-                                                                : parameterOn (row.onSwitch);
+        const bool switchOn = row.gate == mainknobs::Gate::effectSwitch && parameterOn (row.onSwitch);
+        const bool enabled = mainknobs::usable (row, musicOn, micOn, switchOn);
         auto& k = knobSliders[(size_t) i];
         if (k.isVisible() != visible)
             k.setVisible (visible);

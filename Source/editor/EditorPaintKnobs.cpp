@@ -105,7 +105,7 @@ void CalvaneAudioProcessorEditor::paintKnobSection (juce::Graphics& g)
             ghost = ghosts->music;
         else if (ghosts.has_value() && row.id == std::string_view (paramid::micVolume))
             ghost = ghosts->mic;
-        const auto value = knobValueLabel (p, enabled, hoveredKnob == i, slider.getValue(), ghost, kc);
+        const auto value = knobValueLabel (p, enabled, hoveredKnob == i, slider.getValue(), ghost, kc, row.unit, row.step);
         text (g, value.text, label, juce::Justification::centred, value.colour, 11.0f, true);
     }
 

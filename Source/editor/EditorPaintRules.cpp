@@ -309,15 +309,15 @@ std::optional<BalanceFix> balanceFixPreview (float balance, float musicVolume, f
 }
 
 KnobValue knobValueLabel (const StudioThemePalette& p, bool enabled, bool hovered, double value,
-                          std::optional<int> ghost, juce::Colour knobColour)
+                          std::optional<int> ghost, juce::Colour knobColour, const char* unit, double step)
 {
     if (! enabled)
         return { TRANS ("Off"), p.textMuted };
     const int current = roundHalfAway (value);
     if (ghost.has_value() && *ghost != current)
-        return { juce::String::fromUTF8 ("\xe2\x86\x92 ") + juce::String (*ghost) + "%",
+        return { juce::String::fromUTF8 ("\xe2\x86\x92 ") + juce::String (*ghost) + unit,
                  *ghost > current ? p.accentGreen : p.accentRed };
-    return { juce::String (current) + "%", hovered ? knobColour.brighter (0.25f) : p.textPrimary };
+    return { inlineKnobText (value, step) + unit, hovered ? knobColour.brighter (0.25f) : p.textPrimary };
 }
 
 //==============================================================================
@@ -365,9 +365,36 @@ bool voiceTileLit (int page, int tile, int mode, int eqPreset) noexcept
 
 namespace editorpaint
 {
-juce::String inlineKnobText (double value)
+namespace
 {
-    return juce::String (roundHalfAway (value));
+// The decimals a step is written with: none for a whole step, else up to three.
+int decimalsOf (double step)
+{
+    int decimals = 0;
+    for (double s = step; decimals < 3 && std::abs (s - std::round (s)) > 1.0e-9; s *= 10.0)
+        ++decimals;
+    return decimals;
+}
+
+double steps (double value, double step)
+{
+    return step > 0.0 ? value / step : value;
+}
+} // namespace
+
+juce::String inlineKnobText (double value, double step)
+{
+    if (! (step > 0.0) || step == 1.0)
+        return juce::String (roundHalfAway (value));
+    const double rounded = roundHalfAway (steps (value, step)) * step;
+    // A value rounded to zero reads "0", never "-0".
+    return rounded == 0.0 ? juce::String ("0") : juce::String (rounded, decimalsOf (step));
+}
+
+double wheelKnobValue (double value, int notches, double step)
+{
+    const double unit = step > 0.0 ? step : 1.0;
+    return (roundHalfAway (steps (value, unit)) + notches) * unit;
 }
 
 double typedKnobValue (const juce::String& text)

@@ -215,9 +215,10 @@ struct KnobValue
     juce::String text;
     juce::Colour colour;
 };
-// ghost: the balance preview's target for this knob, if any.
+// ghost: the balance preview's target for this knob, if any. The value is rounded to the
+// knob's step and followed by its unit.
 KnobValue knobValueLabel (const StudioThemePalette& p, bool enabled, bool hovered, double value,
-                          std::optional<int> ghost, juce::Colour knobColour);
+                          std::optional<int> ghost, juce::Colour knobColour, const char* unit = "%", double step = 1.0);
 
 //==============================================================================
 // Voice FX strip
@@ -243,9 +244,13 @@ bool voiceTileLit (int page, int tile, int mode, int eqPreset) noexcept;
 
 namespace editorpaint
 {
-// The text an inline knob field opens with: the value rounded to a whole number, halves
-// away from zero ("38" for 37.6, "-3" for -2.5).
-juce::String inlineKnobText (double value);
+// The text an inline knob field opens with: the value rounded to the knob's step, halves
+// away from zero, with as many decimals as the step has ("38" for 37.6 and -3 for -2.5 in
+// whole steps, "2.5" for 2.46 in steps of 0.5, "-0.4" for -0.35 in steps of 0.1).
+juce::String inlineKnobText (double value, double step = 1.0);
+// Where a wheel turn of `notches` steps takes the value: the value rounded to the step, then
+// that many steps on. Not limited to the knob's range.
+double wheelKnobValue (double value, int notches, double step = 1.0);
 // The number a typed knob value starts with (sign, digits, point, exponent; the rest is
 // ignored); a text that does not start with a number, such as "-" or ".", reads as 0.
 double typedKnobValue (const juce::String& text);

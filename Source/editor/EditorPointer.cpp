@@ -144,9 +144,9 @@ void CalvaneAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, con
     if (std::abs (d) <= 0.0001f)
         return;
     const float a = d * (e.mods.isShiftDown() ? 4.0f : 18.0f);
-    const int step = std::abs (a) < 1.0f ? (d > 0.0f ? 1 : -1) : editorpaint::roundHalfAway (a);
+    const int notches = std::abs (a) < 1.0f ? (d > 0.0f ? 1 : -1) : editorpaint::roundHalfAway (a);
     const double next = juce::jlimit (slider.getMinimum(), slider.getMaximum(),
-                                      (double) editorpaint::roundHalfAway (slider.getValue() + step));
+                                      editorpaint::wheelKnobValue (slider.getValue(), notches, mainknobs::knobs[index].step));
     slider.setValue (next, juce::sendNotificationSync);
     repaintRegion (knobSectionArea);
 }

@@ -17,9 +17,9 @@
 
 namespace mainknobs
 {
-// What a knob needs to be usable: the music not muted, the microphone not paused, or the
-// switch of its effect on.
-enum class Gate { music, mic, effectSwitch };
+// What a knob needs to be usable: the music not muted, the microphone not paused, the
+// switch of its effect on, or nothing.
+enum class Gate { music, mic, effectSwitch, always };
 // The EQ window's tab the chip beside the knob's name opens; none for most knobs.
 enum class EqChip { none, music, voice };
 
@@ -32,6 +32,8 @@ struct Knob
     Gate gate;
     const char* onSwitch;   // the effect's switch, for Gate::effectSwitch
     EqChip eq;
+    const char* unit = "%";   // written right after the value under the knob ("%", " dB", "" for none)
+    double step = 1.0;        // the value label's and the typed field's rounding, and one wheel notch
 };
 
 inline constexpr Knob knobs[] = {
@@ -59,6 +61,20 @@ struct Card
 };
 inline constexpr Card cards[] = { { 115, true }, { 110, true }, { 110, false } };
 inline constexpr int cardCount = (int) std::size (cards);
+
+// Whether the knob can be turned: its gate with the music and the microphone as they are
+// and its effect's switch (only read for Gate::effectSwitch).
+constexpr bool usable (const Knob& knob, bool musicOn, bool micOn, bool switchOn)
+{
+    switch (knob.gate)
+    {
+        case Gate::music: return musicOn;
+        case Gate::mic: return micOn;
+        case Gate::effectSwitch: return switchOn;
+        case Gate::always: break;
+    }
+    return true;
+}
 
 // The slot of the knob attached to the parameter, or -1.
 constexpr int slotOf (std::string_view id)

@@ -99,32 +99,10 @@ juce::String parameterName (const juce::String& id)
             return juce::translate ("Scale note %n%").replace ("%n%", pitches[number.getIntValue()]);
     }
 
-    static const std::map<juce::String, const char*> names {
-        { paramid::autotuneAmount, "Tune amount" }, { paramid::autotuneMode, "Tune mode" }, { paramid::retuneSpeed, "Retune speed" },
-        { paramid::humanize, "Humanize" }, { paramid::flexTune, "Flex-Tune" }, { paramid::vibrato, "Vibrato" }, { paramid::eqPreset, "EQ preset" },
-        { paramid::deessAmount, "De-Esser" }, { paramid::compAmount, "Compressor amount" }, { paramid::compMode, "Compressor mode" },
-        { paramid::reverbMix, "Long reverb" }, { paramid::reverbMode, "Reverb type" }, { paramid::reverbShortMix, "Short reverb" },
-        { paramid::echoMix, "Echo level" }, { paramid::echoOn, "Echo switch" }, { paramid::tuneOn, "Tune switch" },
-        { paramid::reverbOn, "Reverb switch" }, { paramid::harmonyOn, "Harmony switch" }, { paramid::harmonyVoice, "Harmony voice" },
-        { paramid::harmonyMix, "Harmony level" }, { paramid::voiceFxMode, "Voice FX" }, { paramid::micVolume, "Mic volume" },
-        { paramid::inputTrimDb, "Input gain" }, { paramid::musicVolume, "Music volume" }, { paramid::monitorLevel, "Headphone level" },
-        { paramid::sfxVolume, "Sound pad volume" }, { paramid::gateThreshDb, "Noise gate threshold" },
-        { paramid::gateRangeDb, "Noise gate range" }, { paramid::compThreshDb, "Compressor threshold" },
-        { paramid::compRatio, "Compressor ratio" }, { paramid::compMakeupDb, "Compressor makeup" },
-        { paramid::musicEqOn, "Music EQ" }, { paramid::musicSpaceOn, "Auto music balance" },
-        { paramid::musicSpaceDb, "Auto music balance (amount)" }, { paramid::musicLevelOn, "Song leveller" },
-        { paramid::musicLevelTarget, "Target loudness" }, { paramid::musicVoxOn, "Reduce the original vocal" },
-        { paramid::musicVoxAmount, "Reduce the original vocal (amount)" }, { paramid::musicSpkOn, "Small speakers & width" },
-        { paramid::musicSpkBass, "Virtual bass" }, { paramid::musicSpkWidth, "Stereo width" },
-        // The two device levels a share code carries beside the voice (its preview lists them).
-        { paramid::speakerMode, "Speaker mode" }, { paramid::afsSens, "Feedback guard sensitivity" },
-        // The ones the assistant may not change, named in its "Not changed" note.
-        { paramid::masterGain, "Master gain" }, { paramid::bypass, "Bypass the effects" }, { paramid::key, "Key" }, { paramid::scale, "Scale" },
-        { paramid::tuningOffset, "Tuning offset" }, { paramid::aiKey, "Automatic key" }, { paramid::musicTranspose, "Music key shift" },
-        { paramid::theme, "Colour theme" }, { paramid::studioPreset, "Preset" },
-    };
-    const auto found = names.find (id);
-    return found != names.end() ? juce::translate (found->second) : id;
+    // Every other parameter is named on its table row.
+    if (const auto* row = paramtable::find (id); row != nullptr && row->facts.shown != nullptr)
+        return juce::translate (row->facts.shown);
+    return id;
 }
 
 juce::String formatValue (const ParamSpec& spec, double value)

@@ -192,9 +192,11 @@ const juce::StringArray& soundIds()
 {
     static const juce::StringArray ids = []
     {
+        // The studio presets' ids, then the table's other rows a share code carries (the
+        // effects' switches and what presets leave alone), in table order.
         auto list = studiopresetvalues::presetIds();
-        list.addArray (juce::StringArray { paramid::tuneOn, paramid::reverbOn, paramid::echoOn, paramid::harmonyOn, paramid::harmonyVoice,
-                                           paramid::harmonyMix, paramid::voiceFxMode });
+        for (const auto& id : paramtable::idsWhere ([] (const paramtable::Row& row) { return row.facts.shared; }))
+            list.addIfNotAlreadyThere (id);
         return list;
     }();
     return ids;

@@ -57,9 +57,9 @@ void OnAirStrip::mouseUp (const juce::MouseEvent& e)
     // A pill switches its source the other way: the value passed is "was it muted".
     const auto at = e.getPosition();
     if (micRect.contains (at))
-        processor.setOn (QuickActions::Toggle::Mic, processor.micMuted().load());
+        processor.setOn (QuickActions::Toggle::Mic, processor.micMuted());
     else if (musicRect.contains (at))
-        processor.setOn (QuickActions::Toggle::Music, processor.musicMuted().load());
+        processor.setOn (QuickActions::Toggle::Music, processor.musicMuted());
     else
         return;
     repaint();
@@ -80,8 +80,8 @@ void OnAirStrip::setHot (int h)
 void OnAirStrip::timerCallback()
 {
     const bool playing = processor.player().isPlaying();
-    const bool micOn = ! processor.micMuted().load();
-    const bool musicOn = ! processor.musicMuted().load();
+    const bool micOn = ! processor.micMuted();
+    const bool musicOn = ! processor.musicMuted();
     const bool recording = processor.recorder().isRecording();
     if (playing == shownPlaying && micOn == shownMicOn && musicOn == shownMusicOn && recording == shownRecording)
         return;
@@ -93,8 +93,8 @@ void OnAirStrip::paint (juce::Graphics& g)
 {
     const auto& p = lookAndFeel.getPalette();
     shownPlaying = processor.player().isPlaying();
-    shownMicOn = ! processor.micMuted().load();
-    shownMusicOn = ! processor.musicMuted().load();
+    shownMicOn = ! processor.micMuted();
+    shownMusicOn = ! processor.musicMuted();
     micRect = {};
     musicRect = {};
 

@@ -6,7 +6,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "pads/QuickActions.h"
 
-#include <atomic>
 #include <memory>
 
 class SessionRecorder;
@@ -19,9 +18,10 @@ public:
     virtual TakePlayer& player() = 0;
     virtual SessionRecorder& recorder() = 0;
     virtual juce::AudioProcessorValueTreeState& parameters() = 0;
-    // The live microphone and music switches: true while switched off.
-    virtual std::atomic<bool>& micMuted() = 0;
-    virtual std::atomic<bool>& musicMuted() = 0;
+    // The live microphone and music switches: true while switched off. Read only; they
+    // change through setOn.
+    virtual bool micMuted() const = 0;
+    virtual bool musicMuted() const = 0;
     // Switches the live microphone or music on or off the way the main window's switches
     // do (through the quick actions), so every switch of them follows.
     virtual void setOn (QuickActions::Toggle toggle, bool on) = 0;

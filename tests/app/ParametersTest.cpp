@@ -91,14 +91,22 @@ TEST_F (Parameters, AllParametersInDeclarationOrder)
                          "ECHO_MIX", "VOICE_FX_MODE" });
     ASSERT_EQ (expected.size(), 134);
 
+    // The released parameters keep their indices; a later row follows them, and the tree
+    // holds exactly the table's rows, each with its unit label.
     const auto& all = host.getParameters();
-    ASSERT_EQ (all.size(), 134);
+    const auto& rows = paramtable::rows();
+    ASSERT_GE (all.size(), expected.size());
+    ASSERT_EQ (all.size(), (int) rows.size());
     for (int i = 0; i < all.size(); ++i)
     {
-        EXPECT_EQ (parameterId (all[i]), expected[i]) << "index " << i;
-        EXPECT_EQ (all[i]->getVersionHint(), 0) << expected[i];
-        EXPECT_EQ (all[i]->getLabel(), expected[i] == "TUNING_OFFSET" ? "ct" : "") << expected[i];
+        const auto id = parameterId (all[i]);
+        if (i < expected.size())
+            EXPECT_EQ (id, expected[i]) << "index " << i;
+        EXPECT_EQ (id, rows[(size_t) i].id) << "index " << i;
+        EXPECT_EQ (all[i]->getVersionHint(), 0) << id;
+        EXPECT_EQ (all[i]->getLabel(), rows[(size_t) i].unit) << id;
     }
+    EXPECT_EQ (all[expected.indexOf ("TUNING_OFFSET")]->getLabel(), "ct");
 }
 
 // Names, kinds, ranges and fresh values of a spread of parameters.

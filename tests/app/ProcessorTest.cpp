@@ -34,7 +34,7 @@ TEST (Processor, FirstStartBuildsEveryServiceWithItsStartValues)
     i18n::resetForTests();   // as in a fresh process: the language is settled by the first processor
     CalvaneAudioProcessor p;
 
-    EXPECT_EQ (p.getParameters().size(), 134);
+    EXPECT_EQ (p.getParameters().size(), (int) paramtable::rows().size());
     EXPECT_EQ (plain (p, paramid::reverbShortMix), 15.0f);
     EXPECT_EQ (plain (p, paramid::echoMix), 20.0f);
     EXPECT_TRUE ((bool) p.parameters.state.getProperty ("recordStemsDryV1"));

@@ -61,7 +61,7 @@ TEST (Scoring, RingEntriesReachTheScorerUnlessHeld)
     EXPECT_NEAR (p.singScore.clock, 0.5f, 1e-4f);
     EXPECT_NEAR (p.singScore.voicedTime, 0.5f, 1e-4f);
 
-    p.scoringHold = true;
+    p.setScoringHold (true);
     for (int i = 0; i < 50; ++i)
         p.scoreRing.push ({ 60.0f, 60.0f, -20.0f, 0.01f });
     p.runScoring();

@@ -82,8 +82,7 @@ TEST (KeyAdvice, PicksTheBestShiftAfterItsConfirmationTime)
     FreshSingers fresh;
     CalvaneAudioProcessor p;
     ASSERT_FALSE (p.storeSinger ({}, "An", worked).isEmpty());
-    p.karaokeSongId = "song";
-    p.karaokeMelodyRange = { 60.0f, 72.0f };
+    p.setKaraokeSong ({ "song", { 60.0f, 72.0f }, -1 });
     setPlain (p, paramid::musicTranspose, 0.0f);
 
     // Shown after 2 s of being the best (8 ticks), not before.
@@ -110,8 +109,7 @@ TEST (KeyAdvice, KeyRangesNeedAGainOfTwo)
     {
         CalvaneAudioProcessor p;
         p.storeSinger ({}, "An", worked);
-        p.karaokeSongId = "song";
-        p.karaokeSongKey = c.key;
+        p.setKaraokeSong ({ "song", {}, c.key });
         for (int tick = 0; tick < 12; ++tick)
             p.updateKeyAdvice();
         EXPECT_EQ (p.adviceShown, c.shown) << c.key;
@@ -124,7 +122,7 @@ TEST (KeyAdvice, NoAdviceBeforeMusicOrWithoutASinger)
 {
     FreshSingers fresh;
     CalvaneAudioProcessor p;
-    p.karaokeMelodyRange = { 60.0f, 72.0f };
+    p.setKaraokeSong ({ {}, { 60.0f, 72.0f }, -1 });
     p.storeSinger ({}, "An", worked);
     for (int tick = 0; tick < 12; ++tick)
         p.updateKeyAdvice();

@@ -189,7 +189,7 @@ TEST (KeyDetection, VoiceHistogramsTakeTheirPitchRanges)
 {
     CalvaneAudioProcessor p;
     p.voiceMeasureOn.store (true);
-    p.karaokeSongId = "song";   // music counts as present
+    p.setKaraokeSong ({ "song", {}, -1 });   // music counts as present
     p.pitchRing.push ({ 100.0f, 0.5f });
     p.pitchRing.push ({ 100.5f, 0.5f });
     p.pitchRing.push ({ 24.0f, 0.25f });

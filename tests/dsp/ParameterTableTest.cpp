@@ -53,7 +53,7 @@ TEST (ParameterTable, EveryRowIsOneAHostCanHold)
             EXPECT_TRUE (row.items.isEmpty());
         }
     }
-    EXPECT_EQ (seen.size(), 134u);
+    EXPECT_EQ (seen.size(), paramtable::rows().size());
 }
 
 // The id constants, the band and note id makers and the rows name the same parameters.

@@ -173,11 +173,16 @@ TEST (VoiceChainParams, AsksEachIdentifierOnceWithItsDefault)
     for (const auto& [id, fallback] : asked)
     {
         ++times[id];
+        // An identifier beyond these is a later effect's: a row of the table, asked with
+        // the row's default.
         const auto it = expected.find (id);
-        ASSERT_NE (it, expected.end()) << "unexpected identifier " << id;
-        EXPECT_FLOAT_EQ (fallback, it->second) << id;
+        const auto* row = paramtable::find (id);
+        ASSERT_TRUE (it != expected.end() || row != nullptr) << "unexpected identifier " << id;
+        EXPECT_FLOAT_EQ (fallback, it != expected.end() ? it->second : row->fresh) << id;
     }
-    EXPECT_EQ (asked.size(), expected.size());
+    EXPECT_EQ ((int) asked.size(), VoiceChain::numParamIds);
+    for (const auto& [id, fallback] : expected)
+        EXPECT_EQ (times[id], 1) << id;
     for (const auto& [id, count] : times)
         EXPECT_EQ (count, 1) << id;
 }

@@ -15,6 +15,24 @@ TEST (InlineKnobText, OpensWithTheValueRoundedHalvesAwayFromZero)
         EXPECT_EQ (editorpaint::inlineKnobText (value), text) << value;
 }
 
+// A knob in finer steps (a level in dB) opens, reads and turns in its own steps.
+TEST (InlineKnobText, AFinerStepKeepsItsDecimalsAndTheWheelMovesByIt)
+{
+    const struct { double value, step; const char* text; } texts[] = {
+        { 2.46, 0.5, "2.5" }, { 2.2, 0.5, "2.0" }, { -0.35, 0.1, "-0.4" }, { -0.04, 0.1, "0" }, { 12.346, 0.01, "12.35" },
+        { 37.6, 1.0, "38" }, { 37.6, 0.0, "38" },   // no step: whole numbers
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ (editorpaint::inlineKnobText (t.value, t.step), t.text) << t.value << " " << t.step;
+
+    const struct { double value; int notches; double step, next; } turns[] = {
+        { 50.0, 2, 1.0, 52.0 }, { 49.6, -1, 1.0, 49.0 }, { 2.4, 1, 0.5, 3.0 }, { -3.0, -2, 0.5, -4.0 }, { 1.0, 3, 0.1, 1.3 },
+        { 7.0, 1, 0.0, 8.0 },   // no step: whole numbers
+    };
+    for (const auto& t : turns)
+        EXPECT_NEAR (editorpaint::wheelKnobValue (t.value, t.notches, t.step), t.next, 1.0e-9) << t.value << " " << t.step;
+}
+
 TEST (InlineKnobText, TypedTextReadsAsTheNumberItStartsWith)
 {
     const std::pair<const char*, double> cases[] = {

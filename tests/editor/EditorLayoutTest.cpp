@@ -103,7 +103,9 @@ TEST (EditorLayout, EveryWidthAndVariantGivesSeparateRegionsInsideTheWindow)
                 EXPECT_EQ (presetCard.getWidth(), 120 + 28 + s3);
                 EXPECT_EQ (regionNamed (*editor, "transposeValue").getWidth(), 84);
                 EXPECT_TRUE (regionNamed (*editor, "tunePill").isEmpty());
-                if (knobs)
+                // The widths of the window's nine knobs; a table with more is placed as
+                // MainKnobsTest checks.
+                if (knobs && mainknobs::count == 9)
                 {
                     EXPECT_EQ (regionNamed (*editor, "knobCard0").getWidth(), 166);
                     EXPECT_EQ (regionNamed (*editor, "knobCard1").getWidth(), 318);

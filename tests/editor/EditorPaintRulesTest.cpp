@@ -371,6 +371,9 @@ TEST (PaintRules, BalanceFixGhostsAndTicks)
     EXPECT_EQ (knobValueLabel (p, true, true, 79.5, std::nullopt, musicColour).colour, musicColour.brighter (0.25f));
     // A ghost equal to the rounded value shows the plain value.
     EXPECT_EQ (knobValueLabel (p, true, false, 62.6, 63, musicColour).text, "63%");
+    // A knob's own unit and step: a level in dB in half steps, a count with no unit.
+    EXPECT_EQ (knobValueLabel (p, true, false, -3.26, std::nullopt, musicColour, " dB", 0.5).text, "-3.5 dB");
+    EXPECT_EQ (knobValueLabel (p, true, false, 4.2, std::nullopt, musicColour, "", 1.0).text, "4");
 }
 
 TEST (PaintRules, StemBadgeAndRecordingPulse)

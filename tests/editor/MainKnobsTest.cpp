@@ -105,6 +105,25 @@ TEST (MainKnobTable, EveryRowNamesAParameterOnceAndHasAVietnameseName)
     EXPECT_EQ (mainknobs::slotOf ("NO_SUCH_KNOB"), -1);
 }
 
+// Each gate opens on its own condition alone; a knob gated by nothing is always usable.
+TEST (MainKnobTable, AKnobIsUsableExactlyWhenItsGateIsOpen)
+{
+    using mainknobs::Gate;
+    const auto knob = [] (Gate gate) { return mainknobs::Knob { "X", "X", 0, &StudioThemePalette::catFx, gate, nullptr, mainknobs::EqChip::none }; };
+    const struct
+    {
+        Gate gate;
+        bool musicOn, micOn, switchOn, usable;
+    } cases[] = {
+        { Gate::music, true, false, false, true },         { Gate::music, false, true, true, false },
+        { Gate::mic, false, true, false, true },           { Gate::mic, true, false, true, false },
+        { Gate::effectSwitch, false, false, true, true },  { Gate::effectSwitch, true, true, false, false },
+        { Gate::always, false, false, false, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (mainknobs::usable (knob (c.gate), c.musicOn, c.micOn, c.switchOn), c.usable) << (int) c.gate;
+}
+
 namespace
 {
 struct KnobWindow : ::testing::Test
@@ -153,7 +172,7 @@ struct KnobWindow : ::testing::Test
             processor.musicMuted.store (! open);
         else if (row.gate == mainknobs::Gate::mic)
             processor.micMuted.store (! open);
-        else
+        else if (row.gate == mainknobs::Gate::effectSwitch)
             setPlain (row.onSwitch, open ? 1.0f : 0.0f);
         editor->syncKnobEnablement();
     }
@@ -197,21 +216,24 @@ TEST_F (KnobWindow, EveryRowOfTheTableReachesEveryReaderOfTheWindow)
             EXPECT_EQ (knob.findColour (juce::Slider::rotarySliderFillColourId), palette.*row.colour);
 
             // Available only while its gate is open; then hovered with the hand.
-            gate (row, false);
-            EXPECT_FALSE (knob.isEnabled());
-            editor->mouseMove (eventAt (label.getCentre()));
-            EXPECT_EQ (editor->hoverStateForTests().knob, -1);
+            if (row.gate != mainknobs::Gate::always)
+            {
+                gate (row, false);
+                EXPECT_FALSE (knob.isEnabled());
+                editor->mouseMove (eventAt (label.getCentre()));
+                EXPECT_EQ (editor->hoverStateForTests().knob, -1);
+            }
             gate (row, true);
             EXPECT_TRUE (knob.isEnabled());
             editor->mouseMove (eventAt (label.getCentre()));
             EXPECT_EQ (editor->hoverStateForTests().knob, i);
             EXPECT_EQ (editor->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 
-            // The wheel over its slot steps it.
+            // The wheel over its slot steps it by its own step.
             juce::MouseWheelDetails wheel {};
             wheel.deltaY = 0.1f;
             editor->mouseWheelMove (eventAt (slot.getCentre()), wheel);
-            EXPECT_DOUBLE_EQ (knob.getValue(), juce::jmin (high, middle + 2.0));
+            EXPECT_NEAR (knob.getValue(), juce::jmin (high, middle + 2.0 * row.step), 1.0e-9);
 
             // A click on its value opens the field over it; the typed number is applied.
             ASSERT_TRUE (editor->handleRegionPress (label.getCentre(), false, label.getCentre()));

@@ -289,7 +289,7 @@ TEST_F (HubFixture, TheKaraokeWindowTakingOverMidSongSilencesTheHub)
     const int eventsBefore = events().size();
     setLastState ("karaoke window's state");
 
-    processor.karaokeWindowScoring = true;
+    processor.setWindowScoring (true);
     processor.singScore.pushEvent (phrase (3, 1));
     play (10.0, 0.0f);
     EXPECT_EQ (hub->songPhase, 0);
@@ -298,7 +298,7 @@ TEST_F (HubFixture, TheKaraokeWindowTakingOverMidSongSilencesTheHub)
     EXPECT_EQ (events().size(), eventsBefore) << "no idle, no result, no shout from the hub";
     EXPECT_EQ (processor.singScore.events.size(), 1u) << "the karaoke window's events are its own";
 
-    processor.karaokeWindowScoring = false;
+    processor.setWindowScoring (false);
     processor.singScore.events.clear();
     play (1.0, 0.5f);
     EXPECT_EQ (hub->songPhase, 1) << "the hub scores again once the window lets go";
@@ -328,7 +328,7 @@ TEST_F (HubFixture, ShoutsArriveWhileTheKaraokeWindowIsOpenWithoutASong)
             panel.timerCallback();   // the panel ticks three times for each of the hub's
             panel.timerCallback();
             panel.timerCallback();
-            EXPECT_FALSE (processor.karaokeWindowScoring);
+            EXPECT_FALSE (processor.isWindowScoring());
             play (0.1, 0.5f);
         }
         zorvatest::pumpMessages (200);   // both timers on the message loop as well

@@ -80,6 +80,10 @@ zorva_fuzz_target(assistant_fuzz
     ${_src}/assistant/ToolPolicy.cpp
     ${_src}/core/RegularFile.cpp
     ${_src}/core/compat/JsonText.cpp
+    ${_src}/dsp/ParameterTable.cpp
+    ${_src}/dsp/ParametricEq.cpp
+    ${_src}/dsp/MusicEq.cpp
+    ${_src}/dsp/Scales.cpp
     ${_src}/presets/ParamDisplay.cpp
   INCLUDE_DIRS ${ZORVA_ROOT}/tests
   SEED_FOLDERS ${_fuzz_dir}/assistant-corpus)

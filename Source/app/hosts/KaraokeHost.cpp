@@ -37,12 +37,10 @@ public:
 
     Advice advice() const override { return { processor.adviceShown, processor.adviceShift }; }
     void resetKeyAdvice() override { processor.resetKeyAdvice(); }
-    juce::String adviceSongId() const override { return processor.karaokeSongId; }
+    juce::String adviceSongId() const override { return processor.getKaraokeSong().id; }
     void setAdviceSong (const juce::String& id, vocaldsp::voicerange::Range melody, int key) override
     {
-        processor.karaokeSongId = id;
-        processor.karaokeMelodyRange = melody;
-        processor.karaokeSongKey = key;
+        processor.setKaraokeSong ({ id, melody, key });
     }
 
     const std::array<float, rangeBins>& singAlongHistogram() const override { return processor.singAlongHistogram; }
@@ -66,16 +64,11 @@ public:
     float pagePacketMaxGapMs() const override { return processor.pagePacketMaxGapMs.load(); }
     void setPagePacketMaxGapMs (float ms) override { processor.pagePacketMaxGapMs.store (ms); }
 
-    bool windowScoring() const override { return processor.karaokeWindowScoring; }
-    void setWindowScoring (bool scoring) override { processor.karaokeWindowScoring = scoring; }
-    void setScoringHold (bool hold) override { processor.scoringHold = hold; }
-    void setSongClock (double seconds, double atMs) override
-    {
-        processor.karaokeSongPosition = seconds;
-        processor.karaokePositionMs = atMs;
-        processor.karaokeClockValid = true;
-    }
-    void clearSongClock() override { processor.karaokeClockValid = false; }
+    bool windowScoring() const override { return processor.isWindowScoring(); }
+    void setWindowScoring (bool scoring) override { processor.setWindowScoring (scoring); }
+    void setScoringHold (bool hold) override { processor.setScoringHold (hold); }
+    void setSongClock (double seconds, double atMs) override { processor.setSongClock (seconds, atMs); }
+    void clearSongClock() override { processor.clearSongClock(); }
     void restartScoring() override { processor.restartScoring(); }
     void skipScoreBacklog() override { processor.skipScoreBacklog(); }
 

@@ -13,8 +13,8 @@ public:
     TakePlayer& player() override { return processor.takePlayer; }
     SessionRecorder& recorder() override { return processor.sessionRecorder; }
     juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
-    std::atomic<bool>& micMuted() override { return processor.micMuted; }
-    std::atomic<bool>& musicMuted() override { return processor.musicMuted; }
+    bool micMuted() const override { return processor.micMuted.load(); }
+    bool musicMuted() const override { return processor.musicMuted.load(); }
     void setOn (QuickActions::Toggle toggle, bool on) override
     {
         if (auto* actions = processor.getQuickActions())

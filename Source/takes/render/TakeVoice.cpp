@@ -3,6 +3,7 @@
 #include "dsp/ParameterTable.h"
 #include "takes/TakeJson.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -43,15 +44,16 @@ const juce::StringArray& liveIds()
 {
     static const juce::StringArray ids = []
     {
-        using namespace paramid;
-        juce::StringArray list { tuneOn,   autotuneAmount, autotuneMode, retuneSpeed,    humanize,
-                                 flexTune, vibrato,        compAmount,   compMode,       deessAmount,
-                                 eqPreset, reverbOn,       reverbMix,    reverbMode,     reverbShortMix,
-                                 echoOn,   echoMix,        voiceFxMode,  harmonyOn,      harmonyVoice,
-                                 harmonyMix };
-        for (int band = 0; band < paramtable::voiceEqBands; ++band)
-            for (const char* field : paramid::band::fields)
-                list.add (paramtable::eqParamId (band, field));
+        // The rows with a take place, by that place; rows sharing one (the EQ bands) keep
+        // the table's order.
+        std::vector<const paramtable::Row*> rows;
+        for (const auto& row : paramtable::rows())
+            if (row.facts.take > 0)
+                rows.push_back (&row);
+        std::stable_sort (rows.begin(), rows.end(), [] (const auto* a, const auto* b) { return a->facts.take < b->facts.take; });
+        juce::StringArray list;
+        for (const auto* row : rows)
+            list.add (row->id);
         return list;
     }();
     return ids;

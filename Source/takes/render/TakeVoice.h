@@ -13,7 +13,8 @@ namespace takevoice
 // The recorded parameters of the take: recording.json's "end" → "params" when that is an
 // object, else "start" → "params", else an empty object. Never void.
 juce::var recordedParams (const juce::File& takeFolder);
-// The 51 live parameter ids a take's voice carries, in the voice panel's order. Built once.
+// The live parameter ids a take's voice carries: the parameter table's rows with a take
+// place, in the order of those places (the voice panel's order). Built once.
 const juce::StringArray& liveIds();
 // A new chain: the old one's properties, then each pair set in order (as a double), then
 // "_source" = source; no "_edited". A void or non-object chain starts empty.

@@ -13,7 +13,10 @@ TEST (ToolPolicy, FixedLists)
     EXPECT_EQ (ToolPolicy::forbiddenIds()[9], "NOTE_0");
     EXPECT_EQ (ToolPolicy::forbiddenIds()[20], "NOTE_11");
     EXPECT_EQ (ToolPolicy::volumeIds().size(), 10);
-    EXPECT_EQ (ToolPolicy::quickSwitchIds().size(), 7);
+    EXPECT_EQ (ToolPolicy::quickSwitchIds(), paramtable::idsWhere ([] (const paramtable::Row& row) { return row.facts.assistant; }));
+    for (const auto* id : { paramid::tuneOn, paramid::reverbOn, paramid::echoOn, paramid::harmonyOn, paramid::harmonyVoice,
+                            paramid::harmonyMix, paramid::voiceFxMode })
+        EXPECT_TRUE (ToolPolicy::quickSwitchIds().contains (id)) << id;
     EXPECT_EQ (ToolPolicy::musicIds().size(), 50);
     EXPECT_EQ (ToolPolicy::musicIds()[10], "MEQ1_ON");
     EXPECT_EQ (ToolPolicy::musicIds()[49], "MEQ8_Q");

@@ -60,25 +60,25 @@ TEST (KaraokeHost, WritesWhatTheKaraokeWindowTellsTheProcessor)
 
     // The song clock: a position at a time, then invalid without touching the position.
     host->setSongClock (83.5, 12345.0);
-    EXPECT_TRUE (p.karaokeClockValid);
-    EXPECT_EQ (p.karaokeSongPosition, 83.5);
-    EXPECT_EQ (p.karaokePositionMs, 12345.0);
+    EXPECT_TRUE (p.getSongClock().valid);
+    EXPECT_EQ (p.getSongClock().seconds, 83.5);
+    EXPECT_EQ (p.getSongClock().atMs, 12345.0);
     host->clearSongClock();
-    EXPECT_FALSE (p.karaokeClockValid);
-    EXPECT_EQ (p.karaokeSongPosition, 83.5);
+    EXPECT_FALSE (p.getSongClock().valid);
+    EXPECT_EQ (p.getSongClock().seconds, 83.5);
 
     host->setScoringHold (true);
     host->setWindowScoring (true);
-    EXPECT_TRUE (p.scoringHold);
-    EXPECT_TRUE (p.karaokeWindowScoring);
+    EXPECT_TRUE (p.isScoringHeld());
+    EXPECT_TRUE (p.isWindowScoring());
     EXPECT_TRUE (host->windowScoring());
 
     host->setAdviceSong ("abc", { 55.0f, 70.0f }, 4);
-    EXPECT_EQ (p.karaokeSongId, "abc");
+    EXPECT_EQ (p.getKaraokeSong().id, "abc");
     EXPECT_EQ (host->adviceSongId(), "abc");
-    EXPECT_EQ (p.karaokeMelodyRange.low, 55.0f);
-    EXPECT_EQ (p.karaokeMelodyRange.high, 70.0f);
-    EXPECT_EQ (p.karaokeSongKey, 4);
+    EXPECT_EQ (p.getKaraokeSong().melody.low, 55.0f);
+    EXPECT_EQ (p.getKaraokeSong().melody.high, 70.0f);
+    EXPECT_EQ (p.getKaraokeSong().key, 4);
 }
 
 TEST (KaraokeHost, PitchHistoryStartsAtTheWritePosition)

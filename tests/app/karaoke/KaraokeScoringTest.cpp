@@ -276,21 +276,21 @@ TEST_F (KaraokeScoring, TheStateGoesOutEverySecondTickAndIdlesDuringAnAd)
     auto ad = watching ("ad1", 5.0);
     ad.getDynamicObject()->setProperty ("ad", true);
     content.handleState (ad);
-    EXPECT_TRUE (processor.scoringHold);
-    EXPECT_FALSE (processor.karaokeClockValid);
+    EXPECT_TRUE (processor.isScoringHeld());
+    EXPECT_FALSE (processor.getSongClock().valid);
     processor.singScore.events = { phrase (3, 1) };
     clearState();
     tick (2);
     EXPECT_EQ (lastState(), "{\"active\": false}");
-    EXPECT_TRUE (processor.karaokeWindowScoring);
+    EXPECT_TRUE (processor.isWindowScoring());
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore"), 0);
     EXPECT_TRUE (processor.singScore.events.empty());   // dropped, never shown later
     EXPECT_TRUE (events ("shout").empty());
     EXPECT_TRUE (content.challengeRemark.isNotEmpty());
 
     content.handleState (watching ("ad1", 6.0));
-    EXPECT_FALSE (processor.scoringHold);
-    EXPECT_TRUE (processor.karaokeClockValid);
+    EXPECT_FALSE (processor.isScoringHeld());
+    EXPECT_TRUE (processor.getSongClock().valid);
     tick (2);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore && window.__zorvaScore.shout(\"challenge\""), 1);
     EXPECT_TRUE (juce::JSON::parse (lastState())["active"]);
@@ -314,10 +314,10 @@ TEST_F (KaraokeScoring, EventsAreLeftToTheHubWhileTheWindowDoesNotScore)
     auto& content = make();
     enable (true);
     content.handleState (object ({ { "page", "home" }, { "path", "/" }, { "videoId", "" }, { "playing", false } }));
-    EXPECT_FALSE (processor.scoringHold);   // the hub may be scoring other music
+    EXPECT_FALSE (processor.isScoringHeld());   // the hub may be scoring other music
     processor.singScore.events = { phrase (3, 1), phrase (3, 2) };
     tick (5);
-    EXPECT_FALSE (processor.karaokeWindowScoring);
+    EXPECT_FALSE (processor.isWindowScoring());
     EXPECT_EQ (processor.singScore.events.size(), 2u);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore"), 0);
 
@@ -326,12 +326,12 @@ TEST_F (KaraokeScoring, EventsAreLeftToTheHubWhileTheWindowDoesNotScore)
     content.handleState (watching ("mend1", 20.0));
     processor.singScore.events = { phrase (3, 1) };
     tick();
-    EXPECT_TRUE (processor.karaokeWindowScoring);
+    EXPECT_TRUE (processor.isWindowScoring());
     EXPECT_TRUE (processor.singScore.events.empty());
     enable (false);
     processor.singScore.events = { phrase (3, 1) };
     tick();
-    EXPECT_FALSE (processor.karaokeWindowScoring);
+    EXPECT_FALSE (processor.isWindowScoring());
     EXPECT_EQ (processor.singScore.events.size(), 1u);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore && window.__zorvaScore.clear()"), 1);
 }

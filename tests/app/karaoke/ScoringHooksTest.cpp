@@ -5,7 +5,7 @@
 TEST (ScoringHooks, ANewSongStartsTheScorerAfreshWithoutTheBacklog)
 {
     CalvaneAudioProcessor p;
-    EXPECT_FALSE (p.karaokeWindowScoring);
+    EXPECT_FALSE (p.isWindowScoring());
     p.singScore.strictness = 2;
     for (int i = 0; i < 300; ++i)
         p.scoreRing.push ({ 60.0f, 60.0f, -20.0f, 0.01f });

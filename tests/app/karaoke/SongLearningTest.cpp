@@ -152,10 +152,10 @@ TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
 
     advised();
     learning::handOverSong (*host, &song);
-    EXPECT_EQ (p.karaokeSongId, "abc");
-    EXPECT_EQ (p.karaokeMelodyRange.low, 55.0f);
-    EXPECT_EQ (p.karaokeMelodyRange.high, 70.0f);
-    EXPECT_EQ (p.karaokeSongKey, 4);
+    EXPECT_EQ (p.getKaraokeSong().id, "abc");
+    EXPECT_EQ (p.getKaraokeSong().melody.low, 55.0f);
+    EXPECT_EQ (p.getKaraokeSong().melody.high, 70.0f);
+    EXPECT_EQ (p.getKaraokeSong().key, 4);
     EXPECT_EQ (p.singAlongTotal, 0.0f);
     EXPECT_FALSE (p.adviceShown);
     EXPECT_EQ (p.adviceShift, 0);
@@ -165,11 +165,11 @@ TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
     learning::handOverSong (*host, &song);
     EXPECT_EQ (p.singAlongTotal, 30.0f);   // the same song keeps what was sung
     EXPECT_TRUE (p.adviceShown);
-    EXPECT_EQ (p.karaokeMelodyRange.high, 0.0f);
+    EXPECT_EQ (p.getKaraokeSong().melody.high, 0.0f);
 
     learning::handOverSong (*host, nullptr);
-    EXPECT_TRUE (p.karaokeSongId.isEmpty());
-    EXPECT_EQ (p.karaokeSongKey, -1);
+    EXPECT_TRUE (p.getKaraokeSong().id.isEmpty());
+    EXPECT_EQ (p.getKaraokeSong().key, -1);
     EXPECT_EQ (p.singAlongTotal, 0.0f);
     EXPECT_FALSE (p.adviceShown);
 

@@ -222,7 +222,7 @@ TEST (ShareCodes, LegacyCodesChangeOnlyTheirPart)
 }
 
 // Every preset the program knows travels through a code onto a tree at defaults
-// and comes out with the same 51 sound values.
+// and comes out with the same sound values.
 TEST (ShareCodes, EveryPresetRoundTrips)
 {
     CalvaneAudioProcessor source, target;
@@ -263,6 +263,33 @@ TEST (ShareCodes, EveryPresetRoundTrips)
             auto* b = target.parameters.getParameter (id);
             ASSERT_NE (a, nullptr) << id;
             EXPECT_NEAR (a->getValue(), b->getValue(), 0.0002f) << name << " " << id;
+        }
+    }
+}
+
+// A code's sound group is written in this order: the studio presets' ids, then the
+// effects' switches and harmony and voice FX, as codes always were; a row the table marks
+// as shared follows them, and no other parameter is carried.
+TEST (ShareCodes, SoundIdsKeepTheirWrittenOrder)
+{
+    const auto& ids = sharedpreset::soundIds();
+    juce::StringArray written = studiopresetvalues::presetIds();
+    written.addArray ({ paramid::tuneOn, paramid::reverbOn, paramid::echoOn, paramid::harmonyOn, paramid::harmonyVoice,
+                        paramid::harmonyMix, paramid::voiceFxMode });
+    ASSERT_GE (ids.size(), written.size());
+    for (int i = 0; i < written.size(); ++i)
+        EXPECT_EQ (ids[i], written[i]) << "index " << i;
+    for (int i = written.size(); i < ids.size(); ++i)
+    {
+        const auto* row = paramtable::find (ids[i]);
+        ASSERT_NE (row, nullptr) << ids[i];
+        EXPECT_TRUE (row->facts.shared) << ids[i];
+    }
+    for (const auto& row : paramtable::rows())
+    {
+        if (row.facts.shared)
+        {
+            EXPECT_TRUE (ids.contains (row.id)) << row.id;
         }
     }
 }

@@ -20,8 +20,8 @@ struct NotingHost final : TakesHost
     TakePlayer& player() override { return real->player(); }
     SessionRecorder& recorder() override { return real->recorder(); }
     juce::AudioProcessorValueTreeState& parameters() override { return real->parameters(); }
-    std::atomic<bool>& micMuted() override { return real->micMuted(); }
-    std::atomic<bool>& musicMuted() override { return real->musicMuted(); }
+    bool micMuted() const override { return real->micMuted(); }
+    bool musicMuted() const override { return real->musicMuted(); }
     void setOn (QuickActions::Toggle t, bool on) override
     {
         calls.push_back ({ t, on });

@@ -18,21 +18,44 @@ struct TempFolder
 };
 } // namespace
 
-TEST (TakeVoice, LiveIdsAreTheFiftyOneInPanelOrder)
+// Take files store the chain's ids in this order: the ids takes have always carried keep
+// their order whatever rows join, and the list holds exactly the table's take rows.
+TEST (TakeVoice, LiveIdsAreTheTableTakeRowsInPanelOrder)
 {
     const auto& ids = takevoice::liveIds();
-    ASSERT_EQ (ids.size(), 51);
-    EXPECT_EQ (ids[0], paramid::tuneOn);
-    EXPECT_EQ (ids[17], paramid::voiceFxMode);
-    EXPECT_EQ (ids[20], paramid::harmonyMix);
-    EXPECT_EQ (ids[21], "EQ1_ON");
-    EXPECT_EQ (ids[25], "EQ1_Q");
-    EXPECT_EQ (ids[26], "EQ2_ON");
-    EXPECT_EQ (ids[50], "EQ6_Q");
     EXPECT_EQ (&ids, &takevoice::liveIds());   // built once
+
+    juce::StringArray released { paramid::tuneOn,   paramid::autotuneAmount, paramid::autotuneMode, paramid::retuneSpeed,
+                                 paramid::humanize, paramid::flexTune,       paramid::vibrato,      paramid::compAmount,
+                                 paramid::compMode, paramid::deessAmount,    paramid::eqPreset,     paramid::reverbOn,
+                                 paramid::reverbMix, paramid::reverbMode,    paramid::reverbShortMix, paramid::echoOn,
+                                 paramid::echoMix,  paramid::voiceFxMode,    paramid::harmonyOn,    paramid::harmonyVoice,
+                                 paramid::harmonyMix };
+    for (int band = 0; band < paramtable::voiceEqBands; ++band)
+        for (const char* field : paramid::band::fields)
+            released.add (paramtable::eqParamId (band, field));
+    ASSERT_EQ (released.size(), 51);
+
+    juce::StringArray kept;
+    for (const auto& id : ids)
+        if (released.contains (id))
+            kept.add (id);
+    EXPECT_EQ (kept, released);
+
+    int takeRows = 0;
+    for (const auto& row : paramtable::rows())
+        if (row.facts.take > 0)
+        {
+            ++takeRows;
+            EXPECT_TRUE (ids.contains (row.id)) << row.id;
+        }
+    EXPECT_EQ (ids.size(), takeRows);
     juce::StringArray unique (ids);
     unique.removeDuplicates (false);
-    EXPECT_EQ (unique.size(), 51);
+    EXPECT_EQ (unique.size(), ids.size());
+    // The EQ bands close the list, band 1 first, each in its field order.
+    EXPECT_EQ (ids[ids.size() - 30], "EQ1_ON");
+    EXPECT_EQ (ids[ids.size() - 1], "EQ6_Q");
 }
 
 TEST (TakeVoice, SourceReadsAsRecordedWhenMissingOrEmpty)

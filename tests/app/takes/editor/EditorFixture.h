@@ -114,8 +114,8 @@ struct PanelHost final : TakesHost
     TakePlayer& player() override { return inner->player(); }
     SessionRecorder& recorder() override { return inner->recorder(); }
     juce::AudioProcessorValueTreeState& parameters() override { return inner->parameters(); }
-    std::atomic<bool>& micMuted() override { return inner->micMuted(); }
-    std::atomic<bool>& musicMuted() override { return inner->musicMuted(); }
+    bool micMuted() const override { return inner->micMuted(); }
+    bool musicMuted() const override { return inner->musicMuted(); }
     void setOn (QuickActions::Toggle t, bool on) override { inner->setOn (t, on); }
     juce::String musicEqProfileId() override { return profileId; }
     bool musicEqProfileEdited() override { return profileEdited; }
