@@ -176,5 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     reader.work = [=] { checkInput (data, size); };
     require (reader.startThread());
     reader.waitForThreadToExit (-1);
+    // Each input's names leave JUCE's name pool with it (the pool clears itself only every
+    // 30 s): one run reads a great many texts of hundreds of new names each, the program a
+    // state now and then, and an input is timed on its own cost.
+    juce::StringPool::getGlobalPool().garbageCollect();
     return 0;
 }
