@@ -97,6 +97,12 @@ FUZZ_MAX_LEN := 262144
 # takes a second or two, more while other work shares the cores; a reader that is slower
 # than linear takes far longer on it.
 FUZZ_TIMEOUT := 25
+# The picture and saved-state readers are bounded in cost as well as in what they
+# accept: one input of either may take at most 5 s and 1 GB (a picture, a settings file or
+# a state of the longest input takes a fraction of that under the sanitizers), so an input
+# that is slow or greedy without crashing fails the run too.
+fuzz_limits_picture_fuzz     := -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=1024
+fuzz_limits_saved_state_fuzz := -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=1024
 fuzz_files_tflite_model_fuzz  := tflite-seeds tflite-corpus tflite_model.dict ./tflite-
 fuzz_files_picture_fuzz := picture-seeds picture-corpus picture.dict ./picture-
 fuzz_files_saved_state_fuzz   := saved-state-seeds saved-state-corpus saved_state.dict ./saved-state-
@@ -105,7 +111,7 @@ define run_fuzz
 	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))
 	@rm -rf build/fuzz/$(word 1,$(fuzz_files_$(1)))
 	@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/$(word 1,$(fuzz_files_$(1))) build/fuzz/$(1)
-	@cd build/fuzz && LC_ALL=C.UTF-8 ./$(1) -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=1024 \
+	@cd build/fuzz && LC_ALL=C.UTF-8 ./$(1) -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) $(or $(fuzz_limits_$(1)),-timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=1024) \
 	  -dict=../../tests/fuzz/$(word 3,$(fuzz_files_$(1))) -artifact_prefix=$(word 4,$(fuzz_files_$(1))) \
 	  $(word 2,$(fuzz_files_$(1))) $(word 1,$(fuzz_files_$(1))) $(word 5,$(fuzz_files_$(1)))
 

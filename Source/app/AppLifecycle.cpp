@@ -1,24 +1,21 @@
 #include "app/AppLifecycle.h"
 #include "core/RegularFile.h"
-#include "core/XmlGate.h"
 #include "assistant/SecretStore.h"
 #include "core/Leftovers.h"
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <limits>
 
 namespace appstart
 {
 void importEarlierSettings (sharedsettings::SettingsFile& settings, const juce::File& earlierFile)
 {
-    // The earlier product's file is outside XML: JUCE's settings reader takes it only as a
-    // regular file (a FIFO would block it) whose text passes the XML gate.
-    if (earlierFile != juce::File() && earlierFile.existsAsFile()
-        && xmlgate::parseUntrusted (regularfile::readText (earlierFile, std::numeric_limits<juce::int64>::max())) != nullptr)
+    // The earlier product's file is outside XML, read through the gate like the program's
+    // own (only a regular file: a FIFO would block the read).
+    const auto earlier = sharedsettings::SettingsFile::read (earlierFile);
+    if (earlier.readable)
     {
-        juce::PropertiesFile earlier (earlierFile, paths::earlierSettingsOptions());
-        auto& all = earlier.getAllProperties();
+        const auto& all = earlier.values;
         for (int i = 0; i < all.size(); ++i)
         {
             auto key = all.getAllKeys()[i];
@@ -43,17 +40,19 @@ void prepareSettings (sharedsettings::SettingsFile& settings, const juce::File& 
 
 juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* lastGoodCopyBack, const juce::File& preUpdateCopy)
 {
+    using sharedsettings::SettingsFile;
     if (lastGoodCopyBack != nullptr)
         *lastGoodCopyBack = false;
-    const auto copy = sharedsettings::SettingsFile::lastGoodCopyOf (settingsFile);
-    const auto readCopy = [&copy] { return regularfile::readText (copy, std::numeric_limits<juce::int64>::max()); };
+    const auto copy = SettingsFile::lastGoodCopyOf (settingsFile);
     // The copy over what is (or is not) at the file's place: nothing of it is lost, since
     // what had content was kept aside first.
-    const auto putCopyBack = [&settingsFile, lastGoodCopyBack] (const juce::String& copyText)
+    const auto putCopyBack = [&settingsFile, &copy, lastGoodCopyBack]
     {
-        if (sharedsettings::SettingsFile::isReadable (copyText) && ! settingsFile.isDirectory()
-            && ! regularfile::isOtherThanRegular (settingsFile) && (! settingsFile.existsAsFile() || settingsFile.getSize() == 0)
-            && paths::replaceFileAtomically (settingsFile, copyText) && lastGoodCopyBack != nullptr)
+        const auto copyContents = SettingsFile::read (copy);
+        if (copyContents.readable && ! settingsFile.isDirectory() && ! regularfile::isOtherThanRegular (settingsFile)
+            && (! settingsFile.existsAsFile() || settingsFile.getSize() == 0)
+            && paths::replaceFileAtomically (settingsFile, copyContents.bytes.getData(), copyContents.bytes.getSize())
+            && lastGoodCopyBack != nullptr)
             *lastGoodCopyBack = true;
     };
 
@@ -68,20 +67,20 @@ juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* las
     if (! other && (! settingsFile.existsAsFile() || settingsFile.getSize() == 0))
     {
         if (! (preUpdateCopy.existsAsFile() && preUpdateCopy.getLastModificationTime() > copy.getLastModificationTime()))
-            putCopyBack (readCopy());
+            putCopyBack();
         return {};
     }
 
-    // XML nested past the gate's limit would overflow the settings reader's stack, so it
-    // counts as unreadable and is set aside too.
-    auto text = regularfile::readText (settingsFile, std::numeric_limits<juce::int64>::max());
-    if (text.trim().isEmpty() && ! other && ! sharedsettings::SettingsFile::isReadable (readCopy()))
+    // Whatever the gate refuses is set aside: XML nested past its bound, broken or
+    // overlong UTF-8, a file past its size.
+    const auto contents = SettingsFile::read (settingsFile);
+    if (contents.blank && ! other && ! SettingsFile::read (copy).readable)
         return {};
-    if (! other && sharedsettings::SettingsFile::isReadable (text))
+    if (! other && contents.readable)
         return {};
 
     const auto aside = paths::keepAsideBadFile (settingsFile);
-    putCopyBack (readCopy());
+    putCopyBack();
     return aside;
 }
 

@@ -19,7 +19,7 @@ bool mentionsTools (const juce::String& message)
 // program's ledger of names from answers, and the Stop flag that ends the reading.
 struct Reading
 {
-    explicit Reading (const std::atomic<bool>* cancel) : budget (jsontext::maxNames, cancel, &jsontext::answerNames()) {}
+    explicit Reading (const std::atomic<bool>* cancel) : budget (jsontext::maxNames, cancel, &jsontext::outsideNames()) {}
 
     jsontext::Budget budget;
     // Set when the answer goes past a bound of its own (too many calls, arguments too

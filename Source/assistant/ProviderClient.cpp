@@ -213,7 +213,7 @@ juce::StringArray ProviderClient::fetchModels (ProviderError& error)
     if (error.type != ProviderError::none)
         return {};
 
-    const auto root = jsontext::parseUntrusted (response.body);
+    const auto root = jsontext::parseOutside (response.body);
     const auto* list = root.getProperty ("data", {}).getArray();
     if (list == nullptr)
         list = root.getProperty ("models", {}).getArray();

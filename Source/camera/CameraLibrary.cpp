@@ -285,7 +285,7 @@ void CameraLibrary::CatalogFetch::run()
     outcome = answer.outcome;
     if (answer.outcome == Outcome::done && answer.status == 200 && ! threadShouldExit())
     {
-        const auto parsed = jsontext::parseUntrusted (answer.text());
+        const auto parsed = jsontext::parseOutside (answer.text());
         const juce::var inner = parsed["catalog"];   // a copy: it lives inside parsed
         result = jsontext::isObject (inner) ? inner : parsed;
     }

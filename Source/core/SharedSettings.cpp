@@ -2,7 +2,7 @@
 #include "core/Paths.h"
 #include "core/RegularFile.h"
 #include "core/XmlGate.h"
-#include <limits>
+#include <algorithm>
 
 namespace sharedsettings
 {
@@ -16,11 +16,13 @@ constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
 } // namespace
 
-SettingsFile::SettingsFile (const Options& o) : juce::PropertiesFile (o), options (o) { readLastGoodCopyIfNeeded(); }
+// The base gets no file: its constructor would read the file with JUCE's reader. Its own
+// saves are never called (see propertyChanged), and the file is always stored as XML.
+SettingsFile::SettingsFile (const Options& o) : SettingsFile (o.getDefaultFile(), o) {}
 
-SettingsFile::SettingsFile (const juce::File& f, const Options& o) : juce::PropertiesFile (f, o), options (o)
+SettingsFile::SettingsFile (const juce::File& f, const Options& o) : juce::PropertiesFile (juce::File(), o), options (o), file (f)
 {
-    readLastGoodCopyIfNeeded();
+    load();
 }
 
 SettingsFile::~SettingsFile()
@@ -36,27 +38,55 @@ juce::File SettingsFile::lastGoodCopyOf (const juce::File& file)
     return file == juce::File() ? juce::File() : file.getSiblingFile (file.getFileName() + ".bak");
 }
 
-bool SettingsFile::isReadable (const juce::String& text)
+SettingsFile::Contents SettingsFile::read (const juce::File& f)
 {
-    // Through the gate: a file nested past its limit would overflow JUCE's reader.
-    const auto xml = xmlgate::parseUntrusted (text);
-    return xml != nullptr && xml->hasTagName (fileTag);
+    juce::MemoryBlock bytes;
+    if (f != juce::File() && regularfile::read (f, (juce::int64) xmlgate::maxBytes, bytes))
+        return readBytes (bytes.getData(), bytes.getSize());
+    Contents none;
+    // Past the gate's bound is unreadable; a file that is not there, or that is no
+    // regular file or can't be opened, holds nothing to lose, as an empty one.
+    none.blank = ! (f.existsAsFile() && f.getSize() > (juce::int64) xmlgate::maxBytes);
+    return none;
 }
 
-void SettingsFile::readLastGoodCopyIfNeeded()
+SettingsFile::Contents SettingsFile::readBytes (const void* data, size_t size)
 {
-    if (isValidFile() || options.storageFormat != storeAsXML)
-        return;
-    const auto copy = lastGoodCopyOf (getFile());
-    if (! isReadable (regularfile::readText (copy, std::numeric_limits<juce::int64>::max())))
-        return;
-    auto copyOptions = options;
-    copyOptions.doNotSave = true;
-    juce::PropertiesFile lastGood (copy, copyOptions);
+    Contents c;
+    const auto* b = static_cast<const unsigned char*> (data);
+    c.blank = std::all_of (b, b + size, [] (unsigned char x) { return x == 0 || x == ' ' || (x >= '\t' && x <= '\r'); });
+    const auto doc = xmlgate::parseBytes (data, size);
+    if (doc == nullptr || ! doc->hasTagName (fileTag))
+        return c;
+    // As JUCE's settings reader takes them: a value that is XML is its element's first
+    // child, written on one line.
+    for (auto* e : doc->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = e->getStringAttribute (nameAttribute);
+        if (name.isNotEmpty())
+            c.values.set (name, e->getFirstChildElement() != nullptr
+                                    ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                    : e->getStringAttribute (valueAttribute));
+    }
+    c.readable = true;
+    c.bytes.append (data, size);
+    return c;
+}
+
+void SettingsFile::load()
+{
     // Straight into the values: no change is reported, so nothing is saved until a value
-    // changes.
-    getAllProperties().addArray (lastGood.getAllProperties());
-    fromLastGoodCopy = true;
+    // changes. A file that is not there is a first start, not a damaged file.
+    if (file == juce::File() || ! file.exists())
+        return;
+    auto contents = read (file);
+    loadedOk = contents.readable;
+    if (! loadedOk)
+    {
+        contents = read (lastGoodCopyOf (file));
+        fromLastGoodCopy = contents.readable;
+    }
+    getAllProperties().addArray (contents.values);
 }
 
 juce::String SettingsFile::toXmlText()
@@ -81,23 +111,19 @@ bool SettingsFile::save()
 {
     const juce::ScopedLock sl (getLock());
     saveTimer.stopTimer();
-    if (options.storageFormat != storeAsXML)
-        return juce::PropertiesFile::save();
-    const auto& file = getFile();
     if (options.doNotSave || file == juce::File() || file.isDirectory())
         return false;
 
     // What the file holds now becomes the last good copy once the new one is in place;
     // a file that can't be read is kept aside rather than replaced.
-    const auto previous = regularfile::readText (file, std::numeric_limits<juce::int64>::max());
-    const bool previousReadable = isReadable (previous);
-    if (! previousReadable && previous.trim().isNotEmpty())
+    const auto previous = read (file);
+    if (! previous.readable && ! previous.blank)
         paths::keepAsideBadFile (file);
 
     if (! paths::replaceFileAtomically (file, toXmlText()))
         return false;
-    if (previousReadable)
-        paths::replaceFileAtomically (lastGoodCopyOf (file), previous);
+    if (previous.readable)
+        paths::replaceFileAtomically (lastGoodCopyOf (file), previous.bytes.getData(), previous.bytes.getSize());
     setNeedsToBeSaved (false);
     return true;
 }

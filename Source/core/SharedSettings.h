@@ -6,14 +6,18 @@
 
 namespace sharedsettings
 {
-// The settings file as the program opens it. JUCE's own writer does not notice a short
-// write (a full disk) and leaves a broken file; this one writes the same XML through
-// paths::replaceFileAtomically (checked writes, fsync of file and folder, rename), so a
-// failed save reports false and leaves the previous file whole. The file it replaces,
-// when readable, stays beside it as the last good copy ("<name>.bak"), which is read
-// when the file itself can't be. A file that can't be read is kept aside, never
-// overwritten. Hand this type (not juce::PropertiesFile) to code that saves, as JUCE's
-// save() and saveIfNeeded() are not virtual.
+// The settings file as the program opens it. Its text is read only by the XML gate, from
+// the file's bytes as they are: the parse that decides whether the file is readable is
+// the one its values come from (JUCE's own reader, which decodes broken UTF-8 its own way,
+// never sees it). JUCE's writer does not notice a short write (a full disk) and leaves a
+// broken file; this one writes the same XML through paths::replaceFileAtomically
+// (checked writes, fsync of file and folder, rename), so a failed save reports false and
+// leaves the previous file whole. The file it replaces, when readable, stays beside it as
+// the last good copy ("<name>.bak"), which is read when the file itself can't be. A file
+// that can't be read is kept aside, never overwritten. Hand this type (not
+// juce::PropertiesFile) to code that saves or asks for the file, as JUCE's save(),
+// saveIfNeeded(), getFile() and isValidFile() are not virtual: the JUCE base is given no
+// file, so that its constructor reads nothing.
 class SettingsFile : public juce::PropertiesFile
 {
 public:
@@ -24,13 +28,30 @@ public:
     bool save();
     bool saveIfNeeded();
 
+    const juce::File& getFile() const noexcept { return file; }
+    // False when the file is there but could not be read (its values may then have come
+    // from the last good copy).
+    bool isValidFile() const noexcept { return loadedOk; }
     // True when the file could not be read and the values came from the last good copy.
     bool cameFromLastGoodCopy() const noexcept { return fromLastGoodCopy; }
 
     // "<name>.bak" beside the file.
     static juce::File lastGoodCopyOf (const juce::File& file);
-    // Whether the text is a settings file this program can read.
-    static bool isReadable (const juce::String& text);
+
+    // What a settings file holds, as the gate reads it.
+    struct Contents
+    {
+        // A settings file within the gate's bounds: `values` holds its values, `bytes`
+        // what the file holds.
+        bool readable = false;
+        // Nothing there to lose: no file, an empty one or only white space.
+        bool blank = false;
+        juce::MemoryBlock bytes;
+        juce::StringPairArray values { false };
+    };
+    static Contents read (const juce::File& file);
+    // The same for bytes read already.
+    static Contents readBytes (const void* data, size_t size);
 
 protected:
     void propertyChanged() override;
@@ -43,10 +64,12 @@ private:
         SettingsFile& owner;
     };
 
-    void readLastGoodCopyIfNeeded();
+    void load();
     juce::String toXmlText();
 
     const Options options;
+    const juce::File file;
+    bool loadedOk = true;
     SaveTimer saveTimer { *this };
     bool fromLastGoodCopy = false;
 };

@@ -76,15 +76,27 @@ std::string withControlStandIns (const char* text, size_t size)
     return out;
 }
 
-// A value's text with the stand-ins made control characters again.
+// A value's text with the stand-ins made control characters again, in one pass over it:
+// a text may hold millions of them.
 juce::String valueText (const char* text, size_t size)
 {
-    std::string out (text, size);
-    for (size_t at = out.find ("\xf4\x8f\xb8"); at != std::string::npos && at + 3 < out.size(); at = out.find ("\xf4\x8f\xb8", at + 1))
+    if (std::memchr (text, '\xf4', size) == nullptr)
+        return juce::String::fromUTF8 (text, (int) size);
+    std::string out;
+    out.reserve (size);
+    for (size_t i = 0; i < size;)
     {
-        const auto c = (juce::uint32) (unsigned char) out[at + 3] - 0x80u;
-        if (isRefusedControl (c))
-            out.replace (at, 4, 1, (char) c);
+        if (i + 3 < size && std::memcmp (text + i, "\xf4\x8f\xb8", 3) == 0)
+        {
+            const auto c = (juce::uint32) (unsigned char) text[i + 3] - 0x80u;
+            if (isRefusedControl (c))
+            {
+                out += (char) c;
+                i += 4;
+                continue;
+            }
+        }
+        out += text[i++];
     }
     return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
@@ -262,10 +274,9 @@ private:
         r.inCdata = false;
     }
 
-    // A processing instruction inside an element is refused: JUCE's reader, which reads
-    // the settings files after the gate, never ends on one that text follows (it skips
-    // the instruction, finds text, steps back to the instruction to read the text and
-    // skips it again). No writer of the program's files puts one there.
+    // A processing instruction inside an element is refused: no writer of the program's
+    // files puts one there, and JUCE's reader, which reads the text the program writes
+    // from these trees, never ends on one that text follows.
     static void XMLCALL onInstruction (void* data, const XML_Char*, const XML_Char*)
     {
         auto& r = of (data);
@@ -291,8 +302,13 @@ bool withinLimits (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text)
 {
+    return parseBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)
+{
     Reader reader (true);
-    if (! reader.read (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (data == nullptr || ! reader.read (static_cast<const char*> (data), size))
         return nullptr;
     return reader.takeRoot();
 }

@@ -7,10 +7,10 @@
 // JUCE's process-wide pool, a sorted list whose inserts cost the square of its size.
 //
 // Text is refused unless it is well-formed XML without a document type whose tag and
-// attribute names are plain ASCII names, and it stays within the bounds below. Where JUCE's
-// reader still reads the same text after it (the settings files, through
-// juce::PropertiesFile), it reads the same tree: the two disagree only on text that is not
-// well-formed, and tests/fuzz/saved_state_fuzz.cpp holds them together.
+// attribute names are plain ASCII names, and it stays within the bounds below. Nothing of
+// the program hands text from the disk to JUCE's reader: the tree a file is checked with
+// is the tree its values come from (tests/fuzz/saved_state_fuzz.cpp holds the readers of
+// the same bytes together).
 #include <juce_core/juce_core.h>
 #include <memory>
 
@@ -41,6 +41,11 @@ bool withinLimits (const juce::String& text);
 // Whitespace between elements is dropped and other text kept as text elements, as JUCE's
 // reader does.
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text);
+
+// The document of outside bytes taken as they are: expat decodes them and refuses any
+// that are not UTF-8 (a broken or overlong sequence, a NUL), where parseUntrusted only
+// sees the text they were made into.
+std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size);
 
 // The same for a file: only a regular file of at most `maxBytes` is read (a FIFO in its
 // place returns null at once); its bytes are taken as UTF-8.

@@ -390,7 +390,7 @@ juce::String downloadAddress (const juce::String& apiBase, const juce::String& i
         error = zvcam::library::unreachableText (request.url, result.outcome);
         return {};
     }
-    const auto answer = jsontext::parseUntrusted (result.text());
+    const auto answer = jsontext::parseOutside (result.text());
     const auto url = answer["url"].toString();
     // A signed address carries a token: it is taken only where it travels safely.
     if (result.status == 200 && checkedfetch::isAllowedAddress (url))

@@ -113,7 +113,7 @@ SendResult readReply (const checkedfetch::Request& request, const checkedfetch::
         return result;
     }
 
-    const auto answer = jsontext::parseUntrusted (reply.text());
+    const auto answer = jsontext::parseOutside (reply.text());
     if (! answer.isObject())
         return result;
     result.ok = (bool) answer.getProperty ("ok", false);
@@ -250,7 +250,7 @@ void uploadSampleAsync (const juce::String& code, const juce::String& name, cons
         if (reply.outcome != checkedfetch::Outcome::done)
             return finish (false, noAnswer (request, reply));
 
-        const auto answer = jsontext::parseUntrusted (reply.text());
+        const auto answer = jsontext::parseOutside (reply.text());
         const bool ok = jsontext::isObject (answer) && (bool) answer.getProperty ("ok", false);
         const auto message = jsontext::isObject (answer) ? answer.getProperty ("message", {}).toString() : juce::String();
         if (message.isNotEmpty())

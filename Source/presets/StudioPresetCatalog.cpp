@@ -244,7 +244,7 @@ private:
         const auto answer = checkedfetch::fetch (request, &cancel);
         if (! answer.isSuccess() || answer.status != 200 || threadShouldExit())
             return {};
-        return jsontext::parseUntrusted (answer.text());
+        return jsontext::parseOutside (answer.text());
     }
 
     StudioPresetCatalog& owner;

@@ -346,7 +346,7 @@ void NotificationCenter::fetchSystemAsync (int revision)
             request.maxBytes = 1024 * 1024;
             const auto result = checkedfetch::fetch (request, &scope.cancel());
             if (result.isSuccess())
-                reply = jsontext::parseUntrusted (result.text());
+                reply = jsontext::parseOutside (result.text());
         }
         // The centre is touched only on the message thread, while it is alive.
         workertoken::post (token, [this, reply, revision] { applySystemFeed (reply, revision); });

@@ -51,7 +51,7 @@ struct SessionExchange::Impl : private juce::Thread
         // Ended by the destructor, the exchange counts as failed: the events stay queued
         // (and are written in the store file) for the next one.
         const auto result = checkedfetch::fetch (request, &cancel);
-        const auto reply = result.isSuccess() ? jsontext::parseUntrusted (result.text()) : juce::var();
+        const auto reply = result.isSuccess() ? jsontext::parseOutside (result.text()) : juce::var();
         const bool ok = jsontext::isObject (reply);
         if (hooks.reply)
             hooks.reply (ok ? reply["notifications"] : juce::var(), ok);

@@ -67,7 +67,7 @@ struct UpdateManager::CheckWorker
             reason = reasonFor (result);
             return {};
         }
-        auto reply = jsontext::parseUntrusted (result.text());
+        auto reply = jsontext::parseOutside (result.text());
         if (! jsontext::isObject (reply))
         {
             reason = TRANS ("The update server's answer could not be read.");

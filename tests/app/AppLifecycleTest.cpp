@@ -10,6 +10,7 @@
 #include "support/MemorySecretBackend.h"
 #include "support/ScopedVariable.h"
 #include "support/Unblocked.h"
+#include "CraftedSettings.h"
 #include "assistant/SecretStore.h"
 #include <atomic>
 #include <future>
@@ -154,6 +155,50 @@ TEST (SettingsFileCheck, DeepNestingAndAFifoAreSetAsideAndJucesOwnFileIsKept)
     EXPECT_TRUE (fifo.getFileName().contains (".bad-")) << fifo.getFullPathName();   // beside the first one set aside
     EXPECT_TRUE (fifo.exists());
     EXPECT_FALSE (file.exists());
+}
+
+// Settings whose markup hides in overlong UTF-8 are refused by the one parse that reads
+// the settings: opened straight (as the plug-in opens them, with no check first) they give
+// the last good copy's values, the check at start sets them aside and puts the copy in
+// their place, and as the earlier product's file they are passed over.
+TEST (SettingsFileCheck, MarkupHiddenInOverlongUtf8IsSetAsideAndTheSettingsOpen)
+{
+    for (const auto& crafted : zorvatest::craftedSettings())
+    {
+        SCOPED_TRACE (crafted.what);
+        zorvatest::ScratchFolder scratch;
+        const auto file = scratch.folder.getChildFile ("Zorva Studio.settings");
+        const auto copy = sharedsettings::SettingsFile::lastGoodCopyOf (file);
+        writeSettings (copy, { { "theme", "5" } });
+        zorvatest::writeBytes (file, crafted.bytes);
+
+        zorvatest::unblocked ("opening crafted settings", [&]
+        {
+            sharedsettings::SettingsFile opened (file, paths::settingsOptions());
+            EXPECT_FALSE (opened.isValidFile());
+            EXPECT_TRUE (opened.cameFromLastGoodCopy());
+            EXPECT_EQ (opened.getValue ("theme"), "5");
+            EXPECT_EQ (opened.getAllProperties().size(), 1);
+            return true;
+        });
+
+        bool copyBack = false;
+        const auto aside = zorvatest::unblocked ("checking crafted settings", [&] { return appstart::setAsideUnreadableSettings (file, &copyBack); });
+        ASSERT_TRUE (aside.getFileName().startsWith ("Zorva Studio.settings.bad-"));
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside.loadFileAsData (kept));
+        EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), crafted.bytes);
+        EXPECT_TRUE (copyBack);
+        EXPECT_EQ (sharedsettings::SettingsFile::read (file).values["theme"], "5");
+
+        const auto earlier = scratch.folder.getChildFile ("earlier.settings");
+        zorvatest::writeBytes (earlier, crafted.bytes);
+        sharedsettings::SettingsFile current (scratch.folder.getChildFile ("c.settings"), paths::settingsOptions());
+        current.clear();
+        zorvatest::unblocked ("importing crafted settings", [&] { appstart::prepareSettings (current, earlier); return true; });
+        EXPECT_FALSE (current.containsKey ("theme"));
+        EXPECT_TRUE (current.getBoolValue ("importedFromKestroStudio"));
+    }
 }
 
 TEST (FactoryReset, KeepsOnlyLanguageAndImportMarkThenRelaunches)

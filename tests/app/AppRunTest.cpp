@@ -2,10 +2,12 @@
 // and checks what it leaves in its settings file.
 #include <gtest/gtest.h>
 #include "core/Paths.h"
+#include "core/SharedSettings.h"
 #include "routing/linux/PulseAudioDeviceType.h"
 #include "support/TestHome.h"
 #include "RunningApp.h"
 #include "DesktopWindows.h"
+#include "CraftedSettings.h"
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -64,28 +66,43 @@ TEST (ProgramRun, FirstStartImportsThenTerminationSavesWithoutAsking)
     }
 }
 
+// A settings file cut off, or crafted so that its markup hides in overlong UTF-8 (the
+// earlier product's file as well, read at a first start): each is kept aside as it was
+// and the program starts.
 TEST (ProgramRun, CorruptSettingsAreKeptAsideAndTheProgramStarts)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     zorvatest::ProgramDisplay ownDisplay;
 
-    zorvatest::ScratchFolder scratch;
-    auto settings = settingsIn (scratch.folder, "Zorva Studio");
-    settings.getParentDirectory().createDirectory();
-    settings.replaceWithText ("<PROPERTIES><VALUE name=\"theme\" val=");
+    auto files = zorvatest::craftedSettings();
+    files.insert (files.begin(), { "cut off", "<PROPERTIES><VALUE name=\"theme\" val=" });
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.what);
+        zorvatest::ScratchFolder scratch;
+        auto settings = settingsIn (scratch.folder, "Zorva Studio");
+        settings.getParentDirectory().createDirectory();
+        zorvatest::writeBytes (settings, file.bytes);
+        auto earlier = settingsIn (scratch.folder, "Kestro Studio");
+        earlier.getParentDirectory().createDirectory();
+        zorvatest::writeBytes (earlier, file.bytes);
 
-    RunningApp app (scratch.folder);
-    ASSERT_GT (app.pid, 0);
-    ASSERT_TRUE (waitFor ([&] { return settings.loadFileAsString().contains ("importedFromKestroStudio"); }, 20000));
-    juce::Thread::sleep (1500);
-    kill (app.pid, SIGTERM);
-    EXPECT_EQ (app.waitForExit (20000), 0);
+        RunningApp app (scratch.folder);
+        ASSERT_GT (app.pid, 0);
+        ASSERT_TRUE (waitFor ([&] { return settings.loadFileAsString().contains ("importedFromKestroStudio"); }, 20000));
+        juce::Thread::sleep (1500);
+        kill (app.pid, SIGTERM);
+        EXPECT_EQ (app.waitForExit (20000), 0);
 
-    juce::Array<juce::File> aside;
-    settings.getParentDirectory().findChildFiles (aside, juce::File::findFiles, false, "Zorva Studio.settings.bad-*");
-    ASSERT_EQ (aside.size(), 1);
-    EXPECT_EQ (aside[0].loadFileAsString(), "<PROPERTIES><VALUE name=\"theme\" val=");
+        juce::Array<juce::File> aside;
+        settings.getParentDirectory().findChildFiles (aside, juce::File::findFiles, false, "Zorva Studio.settings.bad-*");
+        ASSERT_EQ (aside.size(), 1);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside[0].loadFileAsData (kept));
+        EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), file.bytes);
+        EXPECT_NE (sharedsettings::SettingsFile::read (settings).values["theme"], "2");   // nothing taken from either file
+    }
 }
 
 TEST (ProgramRun, ASecondStartBringsTheRunningWindowToTheFrontAndEnds)

@@ -162,8 +162,8 @@ juce::String objectOfNames (int count, int first = 0)
 }
 
 // A budget counts the different names of every text it reads together, and a ledger
-// those that texts of one source have let into the pool over the program's run: a text
-// that would take either past its bound is refused, and names met before cost nothing.
+// those that outside texts have let into the pool lately: a text that would take either
+// past its bound is refused, and names met before cost nothing.
 TEST (JsonText, BudgetsAndLedgersCountNamesAcrossTexts)
 {
     {
@@ -207,4 +207,63 @@ TEST (JsonText, BudgetsAndLedgersCountNamesAcrossTexts)
         EXPECT_TRUE (jsontext::parseUntrusted (longText, budget).isVoid());
         EXPECT_FALSE (budget.exhausted());
     }
+}
+
+// A service that fills the ledger (a dozen answers of a few thousand new names each) is
+// refused only until its names age out: a window after a name was last brought it is
+// forgotten, while names that texts keep bringing stay.
+TEST (JsonText, TheLedgerForgetsNamesNoTextBroughtForAWindow)
+{
+    double now = 0;
+    jsontext::NameLedger ledger (jsontext::maxOutsideNames, 60.0, [&now] { return now; });
+    // An answer of `count` new names from k<first> on, in objects of a thousand members.
+    const auto answer = [&ledger] (int count, int first)
+    {
+        juce::StringArray objects;
+        for (int done = 0; done < count; done += jsontext::maxMembers)
+            objects.add (objectOfNames (std::min (jsontext::maxMembers, count - done), first + done));
+        jsontext::Budget budget (jsontext::maxNames, nullptr, &ledger);
+        return jsontext::parseUntrusted ("[" + objects.joinIntoString (",") + "]", budget).isArray();
+    };
+    const int perAnswer = jsontext::maxNames;
+    const int filling = jsontext::maxOutsideNames / perAnswer;
+    for (int i = 0; i < filling; ++i)
+        EXPECT_TRUE (answer (perAnswer, i * perAnswer)) << i;
+    EXPECT_TRUE (answer (jsontext::maxOutsideNames - filling * perAnswer, filling * perAnswer));
+    EXPECT_FALSE (answer (1, 1 << 24)) << "one new name past the bound";
+    EXPECT_TRUE (answer (perAnswer, 0)) << "names it holds cost nothing";
+
+    now = 30;
+    EXPECT_TRUE (answer (perAnswer, 0));   // the first answer's names are brought again
+    EXPECT_FALSE (answer (1, 1 << 24));
+    now = 61;   // every other name is a window old
+    EXPECT_EQ (ledger.size(), perAnswer);
+    EXPECT_TRUE (answer (perAnswer, 1 << 24));
+    now = 80;
+    EXPECT_EQ (ledger.size(), 2 * perAnswer);
+    now = 95;   // the names brought again at 30 are a window old too
+    EXPECT_EQ (ledger.size(), perAnswer);
+    now = 200;
+    EXPECT_EQ (ledger.size(), 0);
+
+    // Run after run of answers with new names, each run a window after the last: every
+    // answer of a run that fits is taken, and so is the first of the next.
+    for (int run = 0; run < 3; ++run)
+    {
+        now += 61;
+        for (int i = 0; i < filling; ++i)
+            EXPECT_TRUE (answer (perAnswer, (run + 2) * (1 << 24) + i * perAnswer)) << run << " " << i;
+    }
+}
+
+// Text from a service counts in the one ledger of every outside source.
+TEST (JsonText, ServiceTextCountsInTheOutsideLedger)
+{
+    const int before = jsontext::outsideNames().size();
+    EXPECT_TRUE (jsontext::parseOutside (objectOfNames (30, 1 << 28)).isObject());
+    EXPECT_EQ (jsontext::outsideNames().size(), before + 30);
+    EXPECT_TRUE (jsontext::parseOutside (objectOfNames (30, 1 << 28)).isObject());
+    EXPECT_EQ (jsontext::outsideNames().size(), before + 30);
+    EXPECT_TRUE (jsontext::parseOutside ("[" + juce::String::repeatedString ("[", 100) + "]").isVoid());
+    EXPECT_EQ (jsontext::outsideNames().size(), before + 30);
 }

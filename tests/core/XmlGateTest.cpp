@@ -1,9 +1,11 @@
 // XML from outside is read by expat into JUCE's tree, within bounds on nesting, names,
 // attributes, elements and bytes; a document type, an entity of its own or text that is
-// not well-formed is refused. Wherever the gate takes a text, JUCE's own reader (which the
-// settings files still pass through) reads the same tree from it.
+// not well-formed is refused. Wherever the gate takes a text, JUCE's own reader (which
+// reads the text the program writes from these trees) reads the same tree from it, and
+// bytes that are not UTF-8 are refused when the gate is given the bytes themselves.
 #include <gtest/gtest.h>
 #include "core/XmlGate.h"
+#include "core/compat/JsonText.h"
 #include "support/TestHome.h"
 #include "support/Unblocked.h"
 
@@ -108,8 +110,8 @@ TEST (XmlGate, NestingIsCountedWhereTheReaderOpensElements)
         EXPECT_EQ (xmlgate::withinLimits (c.xml), c.read);
         const auto gate = xmlgate::parseUntrusted (c.xml);
         EXPECT_EQ (gate != nullptr, c.read);
-        // JUCE's reader, which still reads the settings files after the gate, reads the
-        // same tree from every text the gate takes.
+        // JUCE's reader, which reads the text the program writes from these trees, reads
+        // the same tree from every text the gate takes.
         if (gate != nullptr)
         {
             const auto juceTree = juceReaderOnSmallStack (c.xml);
@@ -217,4 +219,67 @@ TEST (XmlGate, FilesAndBinaryStates)
     const juce::MemoryBlock text ("<Parameters/>", 13);
     EXPECT_EQ (xmlgate::parseBinaryState (text.getData(), text.getSize()), nullptr);
     EXPECT_EQ (xmlgate::parseBinaryState (nullptr, 0), nullptr);
+}
+
+// Bytes are taken as they are only when they are UTF-8 through and through: JUCE's decoder
+// takes an overlong "\xc0\xbc" as "<", and the text the bytes would otherwise become holds
+// "?" in its place, which hides markup from a check made on the text.
+TEST (XmlGate, BytesThatAreNotUtf8AreRefused)
+{
+    const struct { const char* what; std::string bytes; bool read; } cases[] = {
+        { "plain", "<r a=\"1\"/>", true },
+        { "Vietnamese and an emoji", "<r a=\"Vi\xe1\xbb\x87t \xf0\x9f\x8e\xb5\"/>", true },
+        { "a byte-order mark", "\xef\xbb\xbf<r/>", true },
+        { "overlong < in a value", "<r a=\"\xc0\xbc" "b/\xc0\xbe\"/>", false },
+        { "overlong markup as text", "<r>\xc0\xbc" "a\xc0\xbe</r>", false },
+        { "overlong in three bytes", "<r>\xe0\x80\xbc</r>", false },
+        { "a surrogate half", "<r>\xed\xa0\x80</r>", false },
+        { "past U+10FFFF", "<r>\xf4\x90\x80\x80</r>", false },
+        { "a lone continuation byte", "<r>\x80</r>", false },
+        { "cut off before the end", "<r a=\"\xe1\xbb\"/>", false },
+        { "a NUL", std::string ("<r>a\0b</r>", 10), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto tree = xmlgate::parseBytes (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (tree != nullptr, c.read);
+        if (tree != nullptr)
+        {
+            EXPECT_TRUE (tree->isEquivalentTo (xmlgate::parseUntrusted (juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size())).get(), false));
+        }
+    }
+    // The same overlong bytes taken as text: two "?" each, and the text is well-formed.
+    const std::string overlong ("<r a=\"\xc0\xbc\"/>");
+    EXPECT_EQ (xmlgate::parseUntrusted (jsontext::fromUtf8Bytes (overlong.data(), overlong.size()))->getStringAttribute ("a"), "??");
+    EXPECT_EQ (xmlgate::parseBytes (nullptr, 0), nullptr);
+}
+
+// Control characters are kept by JUCE's writer as references; a text of hundreds of
+// thousands of them (a value the size of a settings file's bound) comes back whole and in
+// order, between other text and beside characters that only look like the gate's own.
+TEST (XmlGate, ManyCharacterReferencesComeBackInOrder)
+{
+    const int count = 200000;
+    // U+10FE09 is a character of the block the gate uses, for a tab, which needs no reference.
+    const std::string lookalike ("\xf4\x8f\xb8\x89");
+    std::string text ("<r v=\""), expected, textChild;
+    for (int i = 0; i < count; ++i)
+    {
+        const int c = 1 + i % 8;
+        text += (i % 2 == 0 ? "&#" + std::to_string (c) : "&#x" + std::to_string (c)) + ";x";
+        expected += { (char) c, 'x' };
+        textChild += "\x1fy";
+    }
+    text += lookalike + "\">";
+    for (int i = 0; i < count; ++i)
+        text += "&#31;y";
+    text += "</r>";
+    expected += lookalike;
+
+    const auto tree = xmlgate::parseBytes (text.data(), text.size());
+    ASSERT_NE (tree, nullptr);
+    EXPECT_TRUE (tree->getStringAttribute ("v") == juce::String::fromUTF8 (expected.data(), (int) expected.size()));
+    ASSERT_EQ (tree->getNumChildElements(), 1);
+    EXPECT_TRUE (tree->getFirstChildElement()->getText() == juce::String::fromUTF8 (textChild.data(), (int) textChild.size()));
 }

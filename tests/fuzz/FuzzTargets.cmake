@@ -153,11 +153,14 @@ zorva_fuzz_target(picture_fuzz
     ${_src}/core/linux/PngPicture.cpp
   INCLUDE_DIRS ${ZORVA_ROOT}/tests
   PKG_MODULES libavcodec libavutil libswscale libheif libturbojpeg libpng)
-# The saved-state reader: the XML gate and its parse (expat) over any bytes, as text and
-# as a plug-in state, with JUCE's own reader held to the gate's trees, on a small stack.
+# The readers of the program's XML files: the XML gate and its parse (expat) over any
+# bytes, as text, as the bytes they are (the settings reader too) and as a plug-in state,
+# each held to the others, on a small stack.
 zorva_fuzz_target(saved_state_fuzz
   SOURCES ${_fuzz_dir}/saved_state_fuzz.cpp
+    ${_src}/core/Paths.cpp
     ${_src}/core/RegularFile.cpp
+    ${_src}/core/SharedSettings.cpp
     ${_src}/core/XmlGate.cpp
     ${_src}/core/compat/JsonText.cpp
   INCLUDE_DIRS ${ZORVA_ROOT}/tests

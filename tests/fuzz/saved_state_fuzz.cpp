@@ -1,14 +1,19 @@
-// Fuzz target: the saved-state reader, the gate and its parse together (xmlgate), fed
-// any bytes as XML text and, when they begin with the state mark, as a plug-in state in
-// JUCE's binary form. On a thread with a worker's small stack, it checks that
+// Fuzz target: the readers of the program's XML files, fed the same bytes: the gate and
+// its parse (xmlgate) on the text the bytes are taken as, the gate on the bytes as they
+// are (the settings files), the settings reader on them and, when they begin with the
+// state mark, the reader of a plug-in state in JUCE's binary form. On a thread with a
+// worker's small stack, it checks that
 //   - the gate's answer and its parse agree, and a tree it gives stays within its bounds
 //     (nesting, elements, names, attributes);
-//   - JUCE's own reader, which still reads the settings files after the gate, reads the
-//     same shape of tree from every text the gate takes (or nothing), never a deeper one;
+//   - bytes the gate takes as they are, it takes as text too, as the same tree (only
+//     well-formed UTF-8 passes the first, and it is text as it stands), and the settings
+//     reader takes them exactly when they are a settings document;
 //   - the ValueTree a state becomes is written back as text the gate takes again.
+// make fuzz gives each input 5 s and 1 GB, so a reader that is slow or greedy fails too.
 // With ZORVA_FUZZ_SEEDS=<folder> set it writes the seed inputs (a state as the program
 // writes it, a settings file, the hard cases) there and exits.
 #include "FuzzSupport.h"
+#include "core/SharedSettings.h"
 #include "core/XmlGate.h"
 #include "core/compat/JsonText.h"
 
@@ -72,24 +77,25 @@ void writeSeeds (const juce::File& folder)
     for (int i = 0; i < 600; ++i)
         names << "<PARAM id=\"x\" n" << i << "=\"1\"/>";
     writeSeed (folder, "many-names.xml", names + "</Parameters>");
+    // Markup hidden in overlong UTF-8 ("\xc0\xbc" is an overlong "<", "\xc0\xbe" ">",
+    // "\xc0\xbf" "?"): a reader that decodes it as markup nests without end or, on an
+    // instruction followed by text, never ends.
+    const juce::String overlongOpen ("\xc0\xbc" "a\xc0\xbe");
+    const auto bytesSeed = [&folder] (const char* name, const std::string& bytes)
+    { folder.getChildFile (name).replaceWithData (bytes.data(), bytes.size()); };
+    std::string hidden = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"a\" val=\"";
+    for (int i = 0; i < 40000; ++i)
+        hidden += "\xc0\xbc" "a\xc0\xbe";
+    bytesSeed ("settings-overlong-deep.xml", hidden + "\"/>\n</PROPERTIES>\n");
+    bytesSeed ("settings-overlong-instruction.xml",
+               "<PROPERTIES><VALUE name=\"a\" val=\"1\"/>\xc0\xbc\xc0\xbfp\xc0\xbf\xc0\xbe text \xc0\xbc\xc0\xbfp\xc0\xbf\xc0\xbe"
+               "more</PROPERTIES>");
+    // Character references by the ten thousand, in a value and as text.
+    juce::String references ("<PROPERTIES><VALUE name=\"a\" val=\"");
+    references << juce::String::repeatedString ("&#1;&#x1f;&amp;", 8000) << "\"/><VALUE name=\"b\"><t>"
+               << juce::String::repeatedString ("&#2;x&#10;", 8000) << "</t></VALUE></PROPERTIES>";
+    writeSeed (folder, "settings-references.xml", references);
     writeSeed (folder, "deep-longest.xml", juce::String::repeatedString ("<a>", (int) fuzzsupport::maxInputBytes / 3 - 1));
-}
-
-// The shape of a tree: tag names, attribute names in order, and the children; text
-// elements count, their text and the attributes' values do not (expat turns white space
-// in a value into spaces, JUCE's reader keeps it).
-bool sameShape (const juce::XmlElement& a, const juce::XmlElement& b)
-{
-    if (a.isTextElement() != b.isTextElement() || a.getTagName() != b.getTagName()
-        || a.getNumAttributes() != b.getNumAttributes() || a.getNumChildElements() != b.getNumChildElements())
-        return false;
-    for (int i = 0; i < a.getNumAttributes(); ++i)
-        if (a.getAttributeName (i) != b.getAttributeName (i))
-            return false;
-    for (auto* x = a.getFirstChildElement(), *y = b.getFirstChildElement(); x != nullptr; x = x->getNextElement(), y = y->getNextElement())
-        if (! sameShape (*x, *y))
-            return false;
-    return true;
 }
 
 void checkTree (const juce::XmlElement& root)
@@ -112,26 +118,36 @@ void checkTree (const juce::XmlElement& root)
     require ((int) names.size() <= xmlgate::maxNames);
 }
 
-void checkText (const juce::String& text)
+std::unique_ptr<juce::XmlElement> checkText (const juce::String& text)
 {
     const bool within = xmlgate::withinLimits (text);
-    const auto tree = xmlgate::parseUntrusted (text);
+    auto tree = xmlgate::parseUntrusted (text);
     require (within == (tree != nullptr));
     if (tree == nullptr)
-        return;
+        return nullptr;
     checkTree (*tree);
-    if (const auto juceTree = juce::parseXML (text))
-        require (sameShape (*tree, *juceTree));
 
     // As a state is restored, and written again at the next save.
     const auto restored = juce::ValueTree::fromXml (*tree);
     if (restored.isValid())
         require (xmlgate::parseUntrusted (restored.toXmlString()) != nullptr);
+    return tree;
 }
 
 void checkInput (const uint8_t* data, size_t size)
 {
-    checkText (jsontext::fromUtf8Bytes (reinterpret_cast<const char*> (data), size));
+    const auto asText = checkText (jsontext::fromUtf8Bytes (reinterpret_cast<const char*> (data), size));
+
+    const auto asBytes = xmlgate::parseBytes (data, size);
+    if (asBytes != nullptr)
+    {
+        checkTree (*asBytes);
+        // Alike in every tag, attribute (name and value, in order), text and child.
+        require (asText != nullptr && asBytes->isEquivalentTo (asText.get(), false));
+    }
+    const auto settings = sharedsettings::SettingsFile::readBytes (data, size);
+    require (settings.readable == (asBytes != nullptr && asBytes->hasTagName ("PROPERTIES")));
+
     if (size > 8 && juce::ByteOrder::littleEndianInt (data) == 0x21324356)
         if (const auto state = xmlgate::parseBinaryState (data, size))
             checkTree (*state);
@@ -160,5 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     reader.work = [=] { checkInput (data, size); };
     require (reader.startThread());
     reader.waitForThreadToExit (-1);
+    // Each input's names leave JUCE's name pool with it (the pool clears itself only every
+    // 30 s): one run reads a great many texts of hundreds of new names each, the program a
+    // state now and then, and an input is timed on its own cost.
+    juce::StringPool::getGlobalPool().garbageCollect();
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <mutex>
+#include <deque>
+#include <unordered_map>
 #include <unordered_set>
 #include <cmath>
 #include <limits>
@@ -166,32 +168,75 @@ constexpr int cancelStride = 1 << 16;
 struct NameLedger::Impl
 {
     const int limit;
+    const double window;
+    const Clock clock;
     mutable std::mutex lock;
-    std::unordered_set<juce::uint64> names;
+    // Each name with the time a text last brought it; the queue holds every time a name
+    // was brought, oldest first, and an entry is stale once its name was brought again.
+    std::unordered_map<juce::uint64, double> names;
+    std::deque<std::pair<double, juce::uint64>> times;
+
+    void forgetOld (double now)
+    {
+        bool forgot = false;
+        while (! times.empty() && times.front().first <= now - window)
+        {
+            const auto [at, h] = times.front();
+            times.pop_front();
+            const auto found = names.find (h);
+            if (found != names.end() && found->second == at)
+            {
+                names.erase (found);
+                forgot = true;
+            }
+        }
+        if (forgot)
+            juce::StringPool::getGlobalPool().garbageCollect();
+    }
 };
 
-NameLedger::NameLedger (int maxNames) : impl (new Impl { maxNames, {}, {} }) {}
+NameLedger::NameLedger (int maxNames, double windowSeconds, Clock clock)
+    : impl (new Impl { maxNames, windowSeconds,
+                       clock != nullptr ? std::move (clock)
+                                        : Clock ([] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }),
+                       {}, {}, {} })
+{
+}
+
 NameLedger::~NameLedger() = default;
 
 bool NameLedger::admit (const std::vector<juce::uint64>& hashes)
 {
     const std::lock_guard<std::mutex> l (impl->lock);
+    const double now = impl->clock();
+    impl->forgetOld (now);
     size_t fresh = 0;
     for (const auto h : hashes)
         fresh += impl->names.count (h) == 0 ? 1 : 0;
     if (impl->names.size() + fresh > (size_t) impl->limit)
         return false;
-    impl->names.insert (hashes.begin(), hashes.end());
+    // A name brought again is kept longer; its time is moved on only now and then, so
+    // that a source repeating the same names keeps the queue short.
+    for (const auto h : hashes)
+    {
+        auto [at, added] = impl->names.try_emplace (h, now);
+        if (added || now - at->second >= impl->window / 8)
+        {
+            at->second = now;
+            impl->times.emplace_back (now, h);
+        }
+    }
     return true;
 }
 
 int NameLedger::size() const
 {
     const std::lock_guard<std::mutex> l (impl->lock);
+    impl->forgetOld (impl->clock());
     return (int) impl->names.size();
 }
 
-NameLedger& answerNames()
+NameLedger& outsideNames()
 {
     static NameLedger ledger (maxOutsideNames);
     return ledger;
@@ -444,6 +489,12 @@ juce::var parseUntrusted (const juce::String& text, Budget& budget)
     if (juce::JSON::parse (joinSurrogatePairs (text), result).failed())
         return {};
     return result;
+}
+
+juce::var parseOutside (const juce::String& text)
+{
+    Budget budget (maxNames, nullptr, &outsideNames());
+    return parseUntrusted (text, budget);
 }
 
 juce::var parseFile (const juce::File& file, juce::int64 maxBytes)

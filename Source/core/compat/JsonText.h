@@ -6,6 +6,7 @@
 // more than 18 digits: text from outside passes a pre-check before it reaches it.
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,15 +52,22 @@ bool withinLimits (const juce::String& text);
 // JUCE's name pool is one for the whole process, and a name stays in it while anything
 // holds a value that uses it: names that many texts bring in one after another cost as
 // much as one text with all of them. A ledger counts the different names that texts from
-// one kind of outside source have let in, and refuses a text that would take it past its
-// bound. It never forgets a name, though the pool lets go of those nothing holds any
-// longer, so its bound stays far above what real sources use. Safe from any thread.
+// outside sources have let in lately, and refuses a text that would take it past its
+// bound. A name leaves the ledger once no text has brought it for `window` (and the pool
+// is asked then to let go of the names nothing holds any longer), so a source that fills
+// it is refused only until its names age out, never for the rest of the run. Safe from
+// any thread.
 class NameLedger
 {
 public:
-    explicit NameLedger (int maxNames);
+    // Seconds on a steady clock; a test gives its own.
+    using Clock = std::function<double()>;
+    static constexpr double defaultWindowSeconds = 600.0;
+
+    explicit NameLedger (int maxNames, double windowSeconds = defaultWindowSeconds, Clock clock = {});
     ~NameLedger();
     // Takes the names (by their hashes), unless that would pass the bound: then none.
+    // Names it holds already are kept for another window.
     bool admit (const std::vector<juce::uint64>& hashes);
     int size() const;
 
@@ -68,13 +76,14 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
-// Most different names the assistant's answers may bring into the pool over the whole
-// run of the program: some fifty times what its tools, the answers' own members and the
-// errors of every service use. Filling the pool to this many costs JUCE about a second in
-// all; 400,000 names cost it over a minute and a half.
+// Most different names the outside sources together (the assistant's answers, update and
+// session replies, notifications, catalogues, a support reply) may bring into the pool
+// within a ledger's window: some fifty times what the program's tools, the answers' own
+// members, the services' replies and their errors use. Filling the pool to this many costs
+// JUCE about a second in all; 400,000 names cost it over a minute and a half.
 inline constexpr int maxOutsideNames = 50000;
-// The ledger of the assistant's answers.
-NameLedger& answerNames();
+// The ledger of every outside source.
+NameLedger& outsideNames();
 
 // One budget for everything one answer or one operation parses, in as many texts as it
 // takes (an answer and the argument strings of its tool calls): their different member
@@ -111,6 +120,10 @@ juce::String sanitised (const juce::String& text);
 juce::var parseUntrusted (const juce::String& text);
 // The same within a budget shared with other texts.
 juce::var parseUntrusted (const juce::String& text, Budget& budget);
+// Text a service sent (a reply, a catalogue, a notification): parseUntrusted with its new
+// names counted in outsideNames(). Files on the disk are read with parseUntrusted or
+// parseFile, so that a service can never make a stored file unreadable.
+juce::var parseOutside (const juce::String& text);
 // The same for a file's bytes (through fromUtf8Bytes): void when the file is missing,
 // unreadable, larger than `maxBytes` (when not negative) or fails parseUntrusted.
 juce::var parseFile (const juce::File& file, juce::int64 maxBytes = -1);
