@@ -404,7 +404,7 @@ void CaptureWindowMac::show (Orientation orientation)
             if (display == nullptr || each.userArea != display->userArea)
                 otherAreas.add (each.userArea);
         auto placed = display != nullptr ? placeBeside (size, programWindow, display->userArea, otherAreas)
-                                         : Placement { juce::Rectangle<int> (size.x, size.y) };
+                                         : Placement { juce::Rectangle<int> (size.x, size.y), false, {} };
 
         // Where the user left it, while that spot is on a display: kept whole inside that
         // display's user area, and the program's window stays where it is.
