@@ -29,13 +29,12 @@ run: build
 
 # Prints at its end how long the build (configure and compile) and the tests took; the
 # set-up step (packages, fonts, icons, models) runs first and is not counted. The build
-# includes the bench, which the default build leaves out, so that a bench that no longer
-# builds fails here; the gallery and the other developer tools would cost more than the
-# two-core budget has left (docs/testing.md), and build with zorva_unbuilt_programs.
+# includes every program the default build leaves out (zorva_unbuilt_programs: the bench,
+# the gallery and the developer tools), so that one that no longer builds fails here.
 test: setup
 	@start=$$(date +%s); \
 	$(MAKE) --no-print-directory build || exit $$?; \
-	cmake --build $(BUILD) -j $(JOBS) --target zorva_bench || exit $$?; \
+	cmake --build $(BUILD) -j $(JOBS) --target zorva_unbuilt_programs || exit $$?; \
 	built=$$(date +%s); \
 	bash scripts/test.sh $(BUILD) $(TEST_JOBS); status=$$?; \
 	end=$$(date +%s); \

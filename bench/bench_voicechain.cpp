@@ -1,8 +1,11 @@
 // Speed of the whole live voice chain on 60 s of sung voice, every stage on:
 // correction, harmony, a voice effect with filters, gate, compressor, EQ,
 // de-esser, echo and both reverbs, stereo out, with the spectrum tap, in blocks of
-// 256 samples as the audio device most often gives them.
+// 256 samples as the audio device most often gives them. Beside the wall-clock speed the
+// note gives figures a loaded machine bends less: the speed over the thread's own processor
+// time, and the instructions and cycles a block where the machine counts them.
 #include "Bench.h"
+#include "BenchCounters.h"
 #include "BenchSignals.h"
 #include "dsp/ParametricEq.h"
 #include "dsp/VoiceChain.h"
@@ -46,11 +49,17 @@ bench::Result runVoiceChain (double sampleRate)
     chain->prepare (sampleRate, p.eqBands);
     auto tap = std::make_unique<vocaldsp::SpectrumTap>();
 
-    return bench::runBlocks (voice.size(), sampleRate, blockSize, [&] (std::size_t start, int n, std::size_t)
+    bench::ThreadCounters counters;
+    counters.start();
+    auto result = bench::runBlocks (voice.size(), sampleRate, blockSize, [&] (std::size_t start, int n, std::size_t)
     {
         vocaldsp::VoiceChain::Info info;
         chain->process (voice.data() + start, left.data() + start, right.data() + start, n, p, info, tap.get());
     });
+    counters.stop();
+    const auto blocks = (voice.size() + (std::size_t) blockSize - 1) / (std::size_t) blockSize;
+    result.note = bench::perBlockFigures (counters, result.audioSeconds, blocks);
+    return result;
 }
 
 const std::vector<double> rates { 44100.0, 48000.0, 96000.0 };

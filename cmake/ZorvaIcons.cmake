@@ -50,7 +50,7 @@ endif()
 # The generator: a host tool, C++17, no JUCE.
 add_executable(zorva_iconpaths ${CMAKE_SOURCE_DIR}/tools/iconpaths/iconpaths.cpp)
 set_target_properties(zorva_iconpaths PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
-target_compile_options(zorva_iconpaths PRIVATE -Wall -Wextra)
+target_compile_options(zorva_iconpaths PRIVATE -Wall -Wextra $<$<BOOL:${ZORVA_WARNINGS_AS_ERRORS}>:-Werror>)
 
 set(ZORVA_ICON_DATA_DIR "${CMAKE_BINARY_DIR}/generated/icons")
 set(_zi_out "${ZORVA_ICON_DATA_DIR}")

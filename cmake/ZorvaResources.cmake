@@ -111,7 +111,7 @@ endif()
 # The generator: a host tool, C++17, no JUCE.
 add_executable(zorva_resgen ${CMAKE_SOURCE_DIR}/tools/resgen/resgen.cpp)
 set_target_properties(zorva_resgen PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
-target_compile_options(zorva_resgen PRIVATE -Wall -Wextra)
+target_compile_options(zorva_resgen PRIVATE -Wall -Wextra $<$<BOOL:${ZORVA_WARNINGS_AS_ERRORS}>:-Werror>)
 
 set(_zr_out "${CMAKE_BINARY_DIR}/generated/resources")
 file(MAKE_DIRECTORY "${_zr_out}")

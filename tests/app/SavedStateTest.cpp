@@ -473,7 +473,9 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         EXPECT_FALSE (load (p, c.bytes, &error)) << c.name;
         EXPECT_TRUE (error.isNotEmpty()) << c.name;
         if (juce::String (c.name) != "another root tag")
+        {
             EXPECT_EQ (error, TRANS ("This file is not a saved state of Zorva Studio.")) << c.name;
+        }
         EXPECT_EQ (stateText (p), before) << c.name;
         EXPECT_EQ (plain (p, paramid::musicTranspose), 4.0f) << c.name;
         EXPECT_EQ (p.inputChannelMode.load(), 1) << c.name;

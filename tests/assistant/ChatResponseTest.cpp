@@ -293,7 +293,9 @@ TEST (ChatResponse, OneAnswerIsReadWithinOneBudgetAndItsBoundsOnCalls)
             EXPECT_EQ (r.error.type, c.type);
             EXPECT_EQ (r.toolCalls.size(), c.type == Type::none ? (size_t) c.arguments.size() : 0u);
             if (c.type != Type::none)
+            {
                 EXPECT_TRUE (r.text.isEmpty());
+            }
         }
 
     // A Stop raised by the time the answer is read ends the reading as stopped.

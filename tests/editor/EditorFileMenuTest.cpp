@@ -297,7 +297,9 @@ TEST_F (FileMenuWindow, LoadingAFileThatIsNotAStateSaysWhyAndChangesNothing)
         const auto error = zorvatest::unblocked (c.what, [&] { return editor->loadStateFile (c.file); });
         EXPECT_TRUE (error.isNotEmpty()) << c.what;
         if (c.file == hidden || c.file == named)
+        {
             EXPECT_EQ (error, TRANS ("This file is not a saved state of Zorva Studio.")) << c.what;
+        }
         EXPECT_TRUE (StudioToast::hasActiveToast()) << c.what;
         EXPECT_EQ (processor.parameters.copyState().toXmlString(), before) << c.what;
     }

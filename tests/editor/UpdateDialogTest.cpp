@@ -407,7 +407,9 @@ TEST (UpdateDialog, TheCardShowsOnlyTheDateAndSizeTheServerSent)
         EXPECT_FALSE (shown.has ("24.5 MB")) << shown.text;
         EXPECT_FALSE (shown.has ("2026-10-19")) << shown.text;
         if (juce::String (c.shown).isNotEmpty())
+        {
             EXPECT_TRUE (shown.has (c.shown)) << shown.text;
+        }
         EXPECT_EQ (shown.text.contains ("|"), juce::String (c.shown).contains ("|")) << shown.text;
         EXPECT_EQ (d.manager.getReleaseInfo().publishedDate.isNotEmpty(), juce::String (c.shown).contains ("2026")) << "never this version's own date";
     }

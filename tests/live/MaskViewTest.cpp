@@ -136,7 +136,9 @@ TEST_F (MaskView, AQualityWithoutAModelHereCannotBePickedAndTheRowSaysWhy)
         EXPECT_TRUE (quality.items[2].enabled);
         EXPECT_EQ (parts().qualityNote->isVisible(), ! accurateHere);
         if (! accurateHere)
+        {
             EXPECT_TRUE (parts().qualityNote->text.contains ("Balanced")) << parts().qualityNote->text;
+        }
 
         // A click on "Accurate" picks it only where it runs.
         quality.mouseUp (kittest::mouseAt (quality, quality.itemRects()[3].getCentre()));

@@ -1,0 +1,364 @@
+# The unity groups of the test programs (cmake/ZorvaUnity.cmake): each line names the
+# files of one group, compiled together as one file. A file in no group is compiled alone,
+# so a new test file builds as before until it is put in a group; a file that defines a
+# file-scope name a file of its group defines too is taken out of the group.
+
+zorva_unity_group(app_1
+  app/AppLifecycleTest.cpp
+  app/AppRunTest.cpp
+  app/AreaTestLanguages.cpp
+  app/BinaryDataTest.cpp
+  app/CameraAudioLinkTest.cpp
+  app/LoopbackCaptureTest.cpp
+  app/MixOutSelectionTest.cpp
+  app/MusicPathReferenceTest.cpp)
+zorva_unity_group(app_2
+  app/ParameterTreeListingTest.cpp
+  app/ProcessorTest.cpp
+  app/ProgramLiveEditTest.cpp
+  app/ProgramLiveEffectsTest.cpp
+  app/ProgramLiveInspectorTest.cpp
+  app/ProgramLiveNoServerTest.cpp
+  app/ProgramLiveSmallWindowTest.cpp)
+zorva_unity_group(app_3
+  app/ProgramLiveStripTest.cpp
+  app/ProgramRestoreTest.cpp
+  app/ProgramSoundServerTest.cpp
+  app/ProgramStartTest.cpp
+  app/RealtimeBlockTest.cpp
+  app/RealtimeMusicTest.cpp
+  app/RealtimeOutputTest.cpp
+  app/RealtimePathTest.cpp)
+zorva_unity_group(app_4
+  app/RealtimeSafetyTest.cpp
+  app/RealtimeVoiceTest.cpp
+  app/SavedStateTest.cpp
+  app/ScoringTest.cpp
+  app/SingleInstanceTest.cpp
+  app/SupportDiagnosticsTest.cpp)
+zorva_unity_group(app_5
+  app/TakeInfoTest.cpp
+  app/assistant/AssistantStateTest.cpp
+  app/assistant/ToolPolicyTest.cpp
+  app/camera/ClapSyncTest.cpp
+  app/camera/StreamSpectrumTest.cpp)
+zorva_unity_group(app_6
+  app/karaoke/KaraokeHostTest.cpp
+  app/karaoke/KaraokePanelTest.cpp
+  app/karaoke/KaraokeScoringTest.cpp
+  app/karaoke/KaraokeSongListTest.cpp
+  app/karaoke/KaraokeSoundTest.cpp
+  app/karaoke/KaraokeThumbTest.cpp
+  app/karaoke/KaraokeTimelineTest.cpp
+  app/karaoke/KaraokeTryTest.cpp)
+zorva_unity_group(app_7
+  app/karaoke/KaraokeWindowTest.cpp
+  app/karaoke/MarkerEffectsTest.cpp
+  app/karaoke/OverlayTestClientShared.cpp
+  app/karaoke/ScoreDocumentsTest.cpp
+  app/karaoke/ScoringHooksTest.cpp)
+zorva_unity_group(app_8
+  app/karaoke/SongLearningTest.cpp
+  app/karaoke/WebViewHelperInputTest.cpp
+  app/pads/ProcessorPadsTest.cpp
+  app/pads/SoundEffectsPanelTest.cpp
+  app/pads/SoundEffectsWindowTest.cpp
+  app/pages/AboutPageTest.cpp
+  app/pages/EqGraphTest.cpp
+  app/pages/EqPageTest.cpp)
+zorva_unity_group(app_9
+  app/pages/EqWindowTest.cpp
+  app/pages/SupportReportPageTest.cpp
+  app/pages/SupportSampleTest.cpp
+  app/pages/SupportSendTest.cpp
+  app/pages/ThirdPartyPartsTest.cpp
+  app/pages/TunePageTest.cpp
+  app/presets/CatalogTest.cpp
+  app/presets/CommunityCountsTest.cpp)
+zorva_unity_group(app_10
+  app/presets/CommunityStoreTest.cpp
+  app/presets/ParamDisplayTest.cpp
+  app/presets/SharedPresetTest.cpp
+  app/presets/StoresTest.cpp
+  app/presets/StudioPresetsTest.cpp
+  app/routing/DeviceGuardianTest.cpp
+  app/routing/GuardOnAServerTest.cpp
+  app/routing/HowlRoomTest.cpp)
+zorva_unity_group(app_11
+  app/routing/MicSetupPulseTest.cpp
+  app/routing/MicSetupWizardTest.cpp
+  app/routing/RoutingPanelOnAServerTest.cpp
+  app/takes/MakeTakeTest.cpp
+  app/takes/OnAirStripTest.cpp
+  app/takes/ProcessorRecordingTest.cpp
+  app/takes/RecordingsBrowserPaintTest.cpp
+  app/takes/RecordingsBrowserTest.cpp)
+zorva_unity_group(app_12
+  app/takes/editor/MasterPanelTest.cpp
+  app/takes/editor/PitchEditorViewTest.cpp
+  app/takes/editor/PitchFixTrialTest.cpp
+  app/takes/editor/TakeEditorEditsTest.cpp
+  app/takes/editor/TakeEditorExportTest.cpp
+  app/takes/editor/TakeEditorInputTest.cpp
+  app/takes/editor/TakeEditorLayoutTest.cpp)
+zorva_unity_group(app_13
+  app/takes/editor/TakeEditorLifetimeTest.cpp
+  app/takes/editor/TakeEditorMenusTest.cpp
+  app/takes/editor/TakeEditorPaintTest.cpp
+  app/takes/editor/TakeEditorTransportTest.cpp
+  app/takes/render/ProRenderTakeTest.cpp)
+zorva_unity_group(app_14
+  app/video/RenderJobTest.cpp
+  app/video/VideoFixturesShared.cpp
+  app/video/VideoMakerControlsTest.cpp
+  app/video/VideoMakerJobsTest.cpp
+  app/video/VideoMakerLayoutTest.cpp
+  app/video/VideoMakerLifeTest.cpp
+  app/video/VideoMakerPaintTest.cpp
+  app/video/VideoMakerRoadTest.cpp)
+zorva_unity_group(assistant_1
+  assistant/AssistantDriverTest.cpp
+  assistant/AssistantPanelTest.cpp
+  assistant/AssistantSessionTest.cpp
+  assistant/AssistantSettingsPageTest.cpp
+  assistant/AssistantSettingsTest.cpp
+  assistant/AssistantTextsTest.cpp
+  assistant/ChangeGlowTest.cpp
+  assistant/ChatRequestTest.cpp)
+zorva_unity_group(assistant_2
+  assistant/ChatResponseTest.cpp
+  assistant/HostileServerTest.cpp
+  assistant/PatchApplierTest.cpp
+  assistant/ProvidersTest.cpp
+  assistant/SecretStoreTest.cpp
+  assistant/ToolChecksTest.cpp)
+zorva_unity_group(camera_1
+  camera/AmbientKernelsTest.cpp
+  camera/AmbientModelTest.cpp
+  camera/AmbientParticlesTest.cpp
+  camera/AmbientRuntimeTest.cpp
+  camera/BackendLinuxTest.cpp
+  camera/BackgroundPlayerTest.cpp
+  camera/CameraDevSelfTestTest.cpp
+  camera/CameraEngineLifecycleTest.cpp)
+zorva_unity_group(camera_2
+  camera/CameraEngineRenderTest.cpp
+  camera/CameraEngineRingTest.cpp
+  camera/CameraEngineScenesTest.cpp
+  camera/CameraEngineSupervisionTest.cpp
+  camera/CameraEngineThreadsTest.cpp
+  camera/CameraHelperCoreTest.cpp
+  camera/CameraHelperTransportTest.cpp
+  camera/CameraLibraryDownloadsTest.cpp)
+zorva_unity_group(camera_3
+  camera/CameraLibraryTest.cpp
+  camera/CameraPolicyTest.cpp
+  camera/CameraSetupsTest.cpp
+  camera/CameraTextsTest.cpp
+  camera/CaptureV4l2Test.cpp
+  camera/CompositeLayoutTest.cpp
+  camera/CompositorCpuAmbientTest.cpp
+  camera/CompositorCpuKernelsTest.cpp)
+zorva_unity_group(camera_4
+  camera/CompositorCpuTest.cpp
+  camera/CompositorReferenceTest.cpp
+  camera/DrawnMaskTest.cpp
+  camera/HostileSceneFilesTest.cpp
+  camera/LatencyProbeTest.cpp
+  camera/PersonSegmenterTest.cpp
+  camera/SceneFilesTest.cpp
+  camera/SceneStageFilesTest.cpp)
+zorva_unity_group(camera_5
+  camera/SegmentationControllerTest.cpp
+  camera/SnapTest.cpp
+  camera/StageKernelTest.cpp
+  camera/StageRuntimeTest.cpp
+  camera/StageTest.cpp
+  camera/VirtualCameraEngineTest.cpp
+  camera/VirtualCameraInstallerTest.cpp
+  camera/VirtualCameraRoadTest.cpp)
+zorva_unity_group(camera_6
+  camera/VirtualCameraSinkTest.cpp
+  camera/WebcamEngineRunTest.cpp)
+zorva_unity_group(core_1
+  core/CheckedFetchTest.cpp
+  core/DurableFilesTest.cpp
+  core/FrameFileTest.cpp
+  core/JsonTextTest.cpp
+  core/PlatformTest.cpp
+  core/ProcessorsTest.cpp
+  core/RegularFileTest.cpp)
+zorva_unity_group(core_2
+  core/SerialPoolTest.cpp
+  core/ServerProblemTest.cpp
+  core/ThreadStopTest.cpp
+  core/XmlGateTest.cpp)
+zorva_unity_group(dsp_1
+  dsp/BeatTrackerTest.cpp
+  dsp/DeEsserReleaseTest.cpp
+  dsp/DecibelRunsTest.cpp
+  dsp/FeedbackSuppressorTest.cpp
+  dsp/KeyDetectorTest.cpp
+  dsp/LagCorrelationTest.cpp
+  dsp/MusicEqTest.cpp)
+zorva_unity_group(dsp_2
+  dsp/ParameterTableTest.cpp
+  dsp/ScalesTest.cpp
+  dsp/SingScoreTest.cpp)
+zorva_unity_group(dsp_3
+  dsp/SpectrumBandsTest.cpp
+  dsp/VectorMathFloatTest.cpp
+  dsp/VocalReducerTest.cpp
+  dsp/VoiceChainParamsTest.cpp
+  dsp/VoiceChainReferenceTest.cpp)
+zorva_unity_group(editor_1
+  editor/EdgeBarSettingsTest.cpp
+  editor/EditorAssistantTest.cpp
+  editor/EditorAudioPromptsTest.cpp
+  editor/EditorCallbacksTest.cpp
+  editor/EditorClicksTest.cpp
+  editor/EditorCompactTest.cpp
+  editor/EditorConstructionTest.cpp
+  editor/EditorDeviceChoiceTest.cpp)
+zorva_unity_group(editor_2
+  editor/EditorFileMenuTest.cpp
+  editor/EditorInlineEditTest.cpp
+  editor/EditorLayoutTest.cpp
+  editor/EditorNoticeTest.cpp
+  editor/EditorPagesTest.cpp
+  editor/EditorPaintRulesTest.cpp
+  editor/EditorPaintTest.cpp
+  editor/EditorPointerTest.cpp)
+zorva_unity_group(editor_3
+  editor/EditorPresetsTest.cpp
+  editor/EditorQuitTest.cpp
+  editor/EditorRecordingRoadTest.cpp
+  editor/EditorRecordingSurfacesTest.cpp
+  editor/EditorRestyleTest.cpp
+  editor/EditorRoutingPopupsTest.cpp
+  editor/EditorServicesTest.cpp)
+zorva_unity_group(editor_4
+  editor/EditorSettingsTest.cpp
+  editor/EditorSizingTest.cpp
+  editor/EditorSupportReportTest.cpp
+  editor/EditorTimerTest.cpp
+  editor/EditorTooltipTest.cpp
+  editor/EditorUpdatesTest.cpp
+  editor/EditorWindowsTest.cpp
+  editor/FactoryResetConfirmTest.cpp)
+zorva_unity_group(editor_5
+  editor/MainKnobsTest.cpp
+  editor/PresetCommunityPageTest.cpp
+  editor/PresetPickerTest.cpp
+  editor/ScoreHubTest.cpp
+  editor/ScoreWindowsTest.cpp
+  editor/X11TestServerShared.cpp)
+zorva_unity_group(karaoke_1
+  karaoke/KaraokeBridgeTest.cpp
+  karaoke/KaraokeLibraryTest.cpp
+  karaoke/KaraokePageTest.cpp
+  karaoke/OverlayTestClient.cpp
+  karaoke/ReferenceMelodyTest.cpp
+  karaoke/ScoreEvaluationTest.cpp)
+zorva_unity_group(live_1
+  live/EditStageTest.cpp
+  live/GoLiveCardTest.cpp
+  live/GoLiveFiguresTest.cpp)
+zorva_unity_group(live_2
+  live/GoLiveTest.cpp
+  live/KitContainersTest.cpp
+  live/LayerListTest.cpp
+  live/LiveAssetsTest.cpp
+  live/LivePageTest.cpp)
+zorva_unity_group(live_3
+  live/LivePlatformTest.cpp
+  live/LiveScenesTest.cpp
+  live/LiveSettingsTest.cpp
+  live/LiveTextsTest.cpp
+  live/LiveWindowTest.cpp
+  live/MaskCanvasTest.cpp
+  live/MaskReferenceTest.cpp
+  live/MaskSetupsTest.cpp)
+zorva_unity_group(live_4
+  live/PropertyRowsTest.cpp
+  live/ScenesViewTest.cpp
+  live/StageScreenTest.cpp)
+zorva_unity_group(pads_1
+  pads/BlockingCallsShared.cpp
+  pads/PadsTestEnvironment.cpp
+  pads/PkLibraryTest.cpp
+  pads/PrivateServerLifeTest.cpp
+  pads/SfxEngineTest.cpp
+  pads/X11TestServerShared.cpp)
+zorva_unity_group(pages_1
+  pages/SettingsPanelTest.cpp
+  pages/SupportMonitorTest.cpp
+  pages/SupportReportTest.cpp)
+zorva_unity_group(routing_1
+  routing/AlsaDevicesTest.cpp
+  routing/AppMetersTest.cpp
+  routing/AudioAppGroupsTest.cpp
+  routing/AudioPromptsTest.cpp
+  routing/DeviceClassificationTest.cpp
+  routing/HowlTestTest.cpp
+  routing/JournalTest.cpp
+  routing/MicCalibratorTest.cpp)
+zorva_unity_group(routing_2
+  routing/MixOutTest.cpp
+  routing/OverloadWatcherTest.cpp
+  routing/ProcessTapPulseTest.cpp
+  routing/ProcessTapTest.cpp
+  routing/PulseServerTest.cpp
+  routing/RoutingPanelTest.cpp
+  routing/StartupDevicesTest.cpp)
+zorva_unity_group(takes_1
+  takes/BlockingCallsLink.cpp
+  takes/FloatingRecorderTest.cpp
+  takes/HostileTakeTest.cpp
+  takes/RecordingPanelTest.cpp
+  takes/RecordingPanelWatchTest.cpp)
+zorva_unity_group(takes_2
+  takes/SessionRecorderTest.cpp
+  takes/TakeCompTest.cpp
+  takes/TakeEditTest.cpp)
+zorva_unity_group(takes_3
+  takes/TakeServicesTest.cpp
+  takes/TakeTextsTest.cpp
+  takes/render/BeatGridTest.cpp
+  takes/render/CleanupCacheTest.cpp)
+zorva_unity_group(takes_4
+  takes/render/PitchAnalysisTest.cpp
+  takes/render/TakeVoiceTest.cpp)
+zorva_unity_group(ui_1
+  ui/ConfirmDialogTest.cpp
+  ui/FilePickerTest.cpp
+  ui/GuidesTest.cpp
+  ui/HeaderPopoverTest.cpp
+  ui/HelpFooterTest.cpp
+  ui/I18nTest.cpp
+  ui/ModalBackdropTest.cpp)
+zorva_unity_group(ui_3
+  ui/StudioModalTest.cpp
+  ui/TextPanelTest.cpp
+  ui/TextSizeTest.cpp
+  ui/ThemeTest.cpp
+  ui/TranslationCoverageTest.cpp)
+zorva_unity_group(updates_1
+  updates/DataBackupTest.cpp
+  updates/NotificationFeedsTest.cpp
+  updates/ReleaseNotesTest.cpp
+  updates/UpdateCheckTest.cpp
+  updates/UpdateDownloadTest.cpp
+  updates/UpdateModelTest.cpp
+  updates/UpdateViewsTest.cpp)
+zorva_unity_group(video_1
+  video/AudioExporterTest.cpp
+  video/BackgroundsTest.cpp
+  video/Mp4Fixtures.cpp
+  video/PixelFillsTest.cpp
+  video/RecordingMp4.cpp
+  video/RenderFixtures.cpp
+  video/SpectrumPainterTest.cpp)
+zorva_unity_group(video_2
+  video/VideoFrameTest.cpp
+  video/Yuv420Test.cpp)
