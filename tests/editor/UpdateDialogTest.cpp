@@ -527,7 +527,9 @@ TEST (UpdateDialog, TheCardUnderTheVersionChipOffersWhatTheDialogOffers)
         EXPECT_EQ (updates, c.opensPage ? 0 : 1);
         EXPECT_EQ (launches.size(), c.opensPage ? 1 : 0);
         if (c.opensPage && launches.size() == 1)
+        {
             EXPECT_TRUE (launches[0].contains ("https://releases.zorva.example/zorva/studio/releases")) << launches[0];
+        }
         EXPECT_NE (d.manager.status.load(), UpdateManager::downloading) << "the card starts no download itself";
     }
     platform::setRunnerForTests (nullptr);

@@ -492,7 +492,11 @@ CaptureWindowMac::Placement CaptureWindowMac::placeFor (juce::Point<int> size, O
             }
 
     if (display < 0 || display >= screens.size())
-        return Placement { juce::Rectangle<int> (size.x, size.y) };
+    {
+        Placement unplaced;
+        unplaced.window = juce::Rectangle<int> (size.x, size.y);
+        return unplaced;
+    }
     juce::Array<juce::Rectangle<int>> otherAreas;
     for (const auto& each : screens)
         if (each.user != screens[display].user)
