@@ -135,4 +135,20 @@ bool isOtherThanRegular (const juce::File& file)
         return false;
     return ! S_ISREG (info.st_mode) && ! S_ISDIR (info.st_mode);
 }
+
+bool writeAll (int fd, const void* data, size_t size) noexcept
+{
+    const auto* p = static_cast<const char*> (data);
+    while (size > 0)
+    {
+        const auto n = ::write (fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= (size_t) n;
+    }
+    return true;
+}
 }

@@ -24,4 +24,8 @@ std::unique_ptr<juce::InputStream> openInput (const juce::File& file);
 // Whether something is at the path that is not a regular file (a FIFO, a socket, a device;
 // a symbolic link counts as what it points to). A folder or nothing there is not.
 bool isOtherThanRegular (const juce::File& file);
+
+// Writes all `size` bytes to the descriptor, going on after a signal or a short write;
+// false once a write fails or writes nothing.
+bool writeAll (int fd, const void* data, size_t size) noexcept;
 }

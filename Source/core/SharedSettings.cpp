@@ -151,9 +151,9 @@ void SettingsFile::SaveTimer::timerCallback()
     owner.saveIfNeeded();
 }
 
-juce::PropertiesFile*& appCopy()
+SettingsFile*& appCopy()
 {
-    static juce::PropertiesFile* copy = nullptr;
+    static SettingsFile* copy = nullptr;
     return copy;
 }
 

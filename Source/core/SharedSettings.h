@@ -76,7 +76,7 @@ private:
 
 // The application's long-lived settings object: set by the application at start,
 // cleared at shut-down, null before and after. Message thread only.
-juce::PropertiesFile*& appCopy();
+SettingsFile*& appCopy();
 
 // Opens the application settings file for a moment, with the options every module uses.
 std::unique_ptr<SettingsFile> open();

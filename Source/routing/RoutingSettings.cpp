@@ -3,5 +3,5 @@
 
 namespace routing
 {
-std::unique_ptr<juce::PropertiesFile> openSettings() { return sharedsettings::open(); }
+std::unique_ptr<sharedsettings::SettingsFile> openSettings() { return sharedsettings::open(); }
 }

@@ -1,4 +1,5 @@
 #include "takes/StemFile.h"
+#include "core/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,21 +12,6 @@ namespace stemfile
 {
 namespace
 {
-bool writeAllTo (int fd, const char* data, size_t size) noexcept
-{
-    while (size > 0)
-    {
-        const auto done = ::write (fd, data, size);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        size -= (size_t) done;
-    }
-    return true;
-}
-
 // A file output stream with its own fixed buffer that notices every failed or short
 // write (juce::FileOutputStream drops a short write silently) and then refuses all
 // further writes.
@@ -68,7 +54,7 @@ public:
             std::memcpy (buffer + used, data, size);
             used += size;
         }
-        else if (! writeAllTo (fd, static_cast<const char*> (data), size))
+        else if (! regularfile::writeAll (fd, static_cast<const char*> (data), size))
         {
             return fail();
         }
@@ -87,7 +73,7 @@ private:
     {
         if (failed || fd < 0)
             return fail();
-        const bool ok = used == 0 || writeAllTo (fd, buffer, used);
+        const bool ok = used == 0 || regularfile::writeAll (fd, buffer, used);
         used = 0;
         return ok || fail();
     }
@@ -248,7 +234,7 @@ bool replaceInFolder (int folderFd, const juce::File& folder, const juce::String
     if (fd < 0)
         return false;
     const auto utf8 = text.toUTF8();
-    bool ok = writeAllTo (fd, utf8.getAddress(), utf8.sizeInBytes() - 1) && sync (folder.getChildFile (name), fd);
+    bool ok = regularfile::writeAll (fd, utf8.getAddress(), utf8.sizeInBytes() - 1) && sync (folder.getChildFile (name), fd);
     ::close (fd);
     ok = ok && ::renameat (folderFd, temp.toRawUTF8(), folderFd, name.toRawUTF8()) == 0;
     if (! ok)

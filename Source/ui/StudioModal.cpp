@@ -45,7 +45,7 @@ std::map<juce::String, SavedSize>& sizeCache()
 }
 
 // The settings file is opened anew for every read and closed right after.
-std::unique_ptr<juce::PropertiesFile> openUiSettings()
+std::unique_ptr<sharedsettings::SettingsFile> openUiSettings()
 {
     return sharedsettings::open();
 }

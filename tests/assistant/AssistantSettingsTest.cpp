@@ -112,7 +112,7 @@ TEST_F (SettingsTest, CopyOfTheApplicationAndUpdate)
     EXPECT_EQ (AssistantSettings::load().mode, Mode::Suggest);
 
     // With the application's copy: the same text goes there too.
-    juce::PropertiesFile copy (paths::settingsOptions());
+    sharedsettings::SettingsFile copy (paths::settingsOptions());
     sharedsettings::appCopy() = &copy;
     s.provider = "openai";
     s.save();

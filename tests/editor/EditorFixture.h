@@ -67,7 +67,7 @@ struct AppSettingsCopy
     AppSettingsCopy() : file (sharedsettings::open()) { sharedsettings::appCopy() = file.get(); }
     ~AppSettingsCopy() { sharedsettings::appCopy() = nullptr; }
     bool save() { return file->save(); }
-    std::unique_ptr<juce::PropertiesFile> file;
+    std::unique_ptr<sharedsettings::SettingsFile> file;
 };
 
 inline std::unique_ptr<CalvaneAudioProcessorEditor> makeEditor (CalvaneAudioProcessor& processor)

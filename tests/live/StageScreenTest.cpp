@@ -459,7 +459,9 @@ TEST_F (StagePreview, TheLowerIndexWinsAndAnEmptyPictureLeavesTheCornersFinite)
 TEST_F (StagePreview, TheHeadsUpLinesNameTheShotOnStageAndOnlyTheGpuOtherwise)
 {
     auto& p = makePreview (400, 300);
-    EXPECT_EQ (p.hudLines(), juce::StringArray ("GPU 0.0 ms"));
+    // The engine has measured nothing yet: no GPU figure is shown (figureBadges' own table
+    // covers the measured figures).
+    EXPECT_TRUE (p.hudLines().isEmpty()) << p.hudLines().joinIntoString ("|");
 
     live->setStageMode (true);
     auto& engine = *live->engine;
@@ -479,7 +481,7 @@ TEST_F (StagePreview, TheHeadsUpLinesNameTheShotOnStageAndOnlyTheGpuOtherwise)
         d.shownZoom = 1.254f;
     }
     EXPECT_EQ (p.hudLines()[0], juce::String::fromUTF8 ("Push in \xc2\xb7 Over the audience \xc2\xb7 1.25x"));
-    EXPECT_EQ (p.hudLines().size(), 2);
+    EXPECT_EQ (p.hudLines().size(), 1) << "the shot alone while no GPU time was measured";
 
     // Painted without a frame: the dark fill inside the outline.
     const auto canvas = kittest::painted (p);

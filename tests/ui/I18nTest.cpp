@@ -77,7 +77,7 @@ TEST_F (Language, StoredValueChoosesTheLanguage)
 TEST_F (Language, SetLanguageSavesAndTellsListenersOncePerRealChange)
 {
     zorvatest::ScratchFolder scratch;
-    juce::PropertiesFile appFile (scratch.folder.getChildFile ("app.settings"), juce::PropertiesFile::Options());
+    sharedsettings::SettingsFile appFile (scratch.folder.getChildFile ("app.settings"), juce::PropertiesFile::Options());
     sharedsettings::appCopy() = &appFile;
 
     RecordingListener listener;

@@ -106,7 +106,7 @@ protected:
 
     ModernLookAndFeel laf;
     zorvatest::ScratchFolder scratch;
-    juce::PropertiesFile appCopy { scratch.folder.getChildFile ("app.settings"), juce::PropertiesFile::Options() };
+    sharedsettings::SettingsFile appCopy { scratch.folder.getChildFile ("app.settings"), juce::PropertiesFile::Options() };
 };
 
 TEST_F (DialogSizing, NaturalSize)

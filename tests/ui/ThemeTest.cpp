@@ -360,7 +360,7 @@ TEST_F (ThemeSettings, SetThemeSavesAndTellsListenersOncePerRealChange)
 {
     zorvatest::ScratchFolder scratch;
     auto options = juce::PropertiesFile::Options();
-    juce::PropertiesFile appFile (scratch.folder.getChildFile ("app.settings"), options);
+    sharedsettings::SettingsFile appFile (scratch.folder.getChildFile ("app.settings"), options);
     sharedsettings::appCopy() = &appFile;
 
     RecordingListener listener;

@@ -1,5 +1,6 @@
 #include "core/linux/PictureChild.h"
 #include "core/Paths.h"
+#include "core/RegularFile.h"
 #include "core/linux/HeifPicture.h"
 
 #include <cerrno>
@@ -56,22 +57,6 @@ struct Descriptor
     Descriptor (const Descriptor&) = delete;
     Descriptor& operator= (const Descriptor&) = delete;
 };
-
-bool writeAll (int fd, const void* data, size_t size)
-{
-    const auto* p = static_cast<const char*> (data);
-    while (size > 0)
-    {
-        const auto n = ::write (fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= (size_t) n;
-    }
-    return true;
-}
 
 bool readAllAt (int fd, void* into, size_t size, off_t at)
 {
@@ -168,7 +153,7 @@ juce::Image decodeHeif (const void* data, size_t size, const Bounds& bounds)
     // The bytes, sealed so the child reads them as they were handed over.
     Descriptor input (::memfd_create ("zorva-picture-in", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     Descriptor output (::memfd_create ("zorva-picture-out", MFD_CLOEXEC));
-    if (input.fd < 0 || output.fd < 0 || ! writeAll (input.fd, data, size)
+    if (input.fd < 0 || output.fd < 0 || ! regularfile::writeAll (input.fd, data, size)
         || ::fcntl (input.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0
         || ::lseek (input.fd, 0, SEEK_SET) != 0)
         return {};
@@ -248,10 +233,10 @@ int serve (int argc, char** argv)
         return 2;
     const bool decoded = heifpicture::decodePixels (bytes, size, maxPixels, [] (int width, int height, const uint8_t* rows, int stride) {
         Header header { { headerMark[0], headerMark[1], headerMark[2], headerMark[3] }, (uint32_t) width, (uint32_t) height, 0 };
-        if (! writeAll (1, &header, sizeof (header)))
+        if (! regularfile::writeAll (1, &header, sizeof (header)))
             return false;
         for (int y = 0; y < height; ++y)
-            if (! writeAll (1, rows + (size_t) y * (size_t) stride, (size_t) width * 4))
+            if (! regularfile::writeAll (1, rows + (size_t) y * (size_t) stride, (size_t) width * 4))
                 return false;
         return true;
     });
