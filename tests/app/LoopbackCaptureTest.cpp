@@ -385,7 +385,7 @@ TEST_F (LoopbackCapture, AServerThatAnswersLateAtShutdownIsWaitedForNotKilled)
     // call until the stop has waited past its note, longer than a kill would have waited.
     zorvatest::KeptLog log;
     std::thread releaser ([&] {
-        while (! log.has ("Waiting for the thread \"SystemAudioLoopback\" to end"))
+        while (! log.has ("Waiting for the thread \"Music capture\" to end"))
             juce::Thread::sleep (20);
         release.signal();
     });
