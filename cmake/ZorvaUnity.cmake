@@ -16,7 +16,7 @@
 # A file is kept out by hand with
 #   set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # or by taking it off its group's line. -DZORVA_UNITY_BUILD=OFF builds every file alone.
-option(ZORVA_UNITY_BUILD "Compile the test programs' files in unity groups" OFF)
+option(ZORVA_UNITY_BUILD "Compile the test programs' files in unity groups" ON)
 
 # zorva_unity_group(NAME FILE...): FILEs (relative to the calling folder) form group NAME.
 function(zorva_unity_group name)
