@@ -25,7 +25,7 @@ bench::Result shareCodes (double)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     auto processor = std::make_unique<CalvaneAudioProcessor>();
-    auto& tree = processor->parameters;
+    const auto tree = ParameterView::whole (processor->parameters);
     processor->applyStudioPreset (11);
     const auto preset = sharedpreset::capture (tree, "Folk Lyrical", "Zorva", "A description of some length.");
 

@@ -81,7 +81,7 @@ Row whole (const char* id, const char* name, int min, int max, int fresh)
 
 // The five rows of every band of one EQ, band 1 first.
 void addBands (std::vector<Row>& rows, const char* namePrefix, juce::String (*paramId) (int, const char*),
-               Band (*defaultBand) (int), int count, int take)
+               Band (*defaultBand) (int), int count, const Facts& facts)
 {
     const juce::StringArray types { "Low Cut", "Low Shelf", "Bell", "High Shelf", "High Cut" };
     for (int b = 0; b < count; ++b)
@@ -92,7 +92,6 @@ void addBands (std::vector<Row>& rows, const char* namePrefix, juce::String (*pa
         using namespace paramid;
 
         // The shown names are made from the id (ParamDisplay), the band's number filled in.
-        const Facts facts { .take = take };
         rows.push_back (with (toggle (id (band::on), prefix + "On", band.on), facts));
         rows.push_back (with (choice (id (band::type), prefix + "Type", types, (int) band.type), facts));
         rows.push_back (with (geometric (id (band::freq), prefix + "Freq", 20.0f, 20000.0f, band.freqHz), facts));
@@ -141,23 +140,23 @@ std::vector<Row> makeRows()
     rows.push_back (with (choice (eqPreset, "EQ Preset", { "Custom", "Vocal Bright", "Warm Body", "De-Mud" }, 0),
                           { .shown = "EQ preset", .take = 11 }));
 
-    addBands (rows, "EQ ", &eqParamId, &vocaldsp::ParametricEq::defaultBand, voiceEqBands, takeAfterAll);
+    addBands (rows, "EQ ", &eqParamId, &vocaldsp::ParametricEq::defaultBand, voiceEqBands, { .take = takeAfterAll });
 
-    rows.push_back (with (toggle (musicEqOn, "Music EQ On", false), { .shown = "Music EQ" }));
-    rows.push_back (with (toggle (musicSpaceOn, "Vocal Space On", false), { .shown = "Auto music balance" }));
-    rows.push_back (with (toggle (musicSpkOn, "Small Speaker On", false), { .shown = "Small speakers & width" }));
-    rows.push_back (with (real (musicSpkBass, "Virtual Bass", 0.0f, 100.0f, 50.0f, 1.0f), { .shown = "Virtual bass" }));
-    rows.push_back (with (real (musicSpkWidth, "Stereo Width", 0.0f, 150.0f, 100.0f, 1.0f), { .shown = "Stereo width" }));
-    rows.push_back (with (toggle (musicVoxOn, "Vocal Reducer On", false), { .shown = "Reduce the original vocal" }));
+    rows.push_back (with (toggle (musicEqOn, "Music EQ On", false), { .shown = "Music EQ", .music = true }));
+    rows.push_back (with (toggle (musicSpaceOn, "Vocal Space On", false), { .shown = "Auto music balance", .music = true }));
+    rows.push_back (with (toggle (musicSpkOn, "Small Speaker On", false), { .shown = "Small speakers & width", .music = true }));
+    rows.push_back (with (real (musicSpkBass, "Virtual Bass", 0.0f, 100.0f, 50.0f, 1.0f), { .shown = "Virtual bass", .music = true }));
+    rows.push_back (with (real (musicSpkWidth, "Stereo Width", 0.0f, 150.0f, 100.0f, 1.0f), { .shown = "Stereo width", .music = true }));
+    rows.push_back (with (toggle (musicVoxOn, "Vocal Reducer On", false), { .shown = "Reduce the original vocal", .music = true }));
     rows.push_back (with (real (musicVoxAmount, "Vocal Reducer Amount", 0.0f, 100.0f, 70.0f, 1.0f),
-                          { .shown = "Reduce the original vocal (amount)" }));
-    rows.push_back (with (toggle (musicLevelOn, "Song Leveller On", false), { .shown = "Song leveller" }));
+                          { .shown = "Reduce the original vocal (amount)", .music = true }));
+    rows.push_back (with (toggle (musicLevelOn, "Song Leveller On", false), { .shown = "Song leveller", .music = true }));
     rows.push_back (with (choice (musicLevelTarget, "Song Leveller Target", { "-20 LUFS", "-18 LUFS", "-16 LUFS" }, 1),
-                          { .shown = "Target loudness" }));
+                          { .shown = "Target loudness", .music = true }));
     rows.push_back (with (real (musicSpaceDb, "Vocal Space Amount", 0.0f, 6.0f, 3.0f, 0.5f),
-                          { .shown = "Auto music balance (amount)" }));
+                          { .shown = "Auto music balance (amount)", .music = true }));
 
-    addBands (rows, "Music EQ ", &musicEqParamId, &vocaldsp::MusicEq::defaultBand, musicEqBands, 0);
+    addBands (rows, "Music EQ ", &musicEqParamId, &vocaldsp::MusicEq::defaultBand, musicEqBands, { .music = true });
 
     rows.push_back (with (real (compAmount, "Compressor", 0.0f, 100.0f, 40.0f),
                           { .shown = "Compressor amount", .take = 8 }));

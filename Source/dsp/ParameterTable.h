@@ -99,14 +99,15 @@ enum class Curve
 };
 
 // Where a parameter is named besides the tree. The take's voice list, the share codes'
-// sound group, the assistant's quick switches and the names the user reads are built from
-// these, so a parameter joins them on its row alone.
+// sound group, the assistant's quick switches, the music settings the windows read and the
+// names the user reads are built from these, so a parameter joins them on its row alone.
 struct Facts
 {
     const char* shown = nullptr;   // the name the user reads, in English (translated where shown); null: generated or none
     int take = 0;                  // its place in a take's voice list (the take panel's order, ascending); 0: takes leave it out
     bool shared = false;           // a share code carries it, besides the ids the studio presets set
     bool assistant = false;        // the assistant may set it, besides the ids the studio presets set
+    bool music = false;            // a setting of the music path's stages (its EQ, space, speakers, reducer, leveller)
 };
 
 // The take place of the voice EQ bands: after every other take parameter, in table order.

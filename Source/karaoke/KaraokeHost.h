@@ -5,6 +5,7 @@
 // implementation (Source/app/hosts/), and tests may supply their own. Message thread only;
 // the reads marked lock-free load the processor's atomics as the audio thread writes them.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include <array>
 #include <memory>
 #include "dsp/VoiceRange.h"
@@ -20,10 +21,11 @@ class KaraokeHost
 public:
     virtual ~KaraokeHost() = default;
 
-    // The processor's own objects the area works on: the parameter tree "Parameters",
-    // the live scorer, the local overlay server, the session recorder and the stored
+    // The parameters the area reads and sets (the automatic key, the music key shift, the
+    // tuning offset and the effects the song markers hold); then the processor's own
+    // objects the area works on: the live scorer, the local overlay server, the session recorder and the stored
     // singers (reloaded by the processor; read here).
-    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    virtual const ParameterView& parameters() const = 0;
     virtual vocaldsp::SingScore& singScore() = 0;
     virtual karaoke::ScoreOverlayServer& overlayServer() = 0;
     virtual SessionRecorder& recorder() = 0;

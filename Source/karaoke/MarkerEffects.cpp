@@ -50,7 +50,7 @@ EffectState effectsAt (const std::vector<Marker>& markers, double t, double look
     return state;
 }
 
-EffectApplier::EffectApplier (juce::AudioProcessorValueTreeState& p) : parameters (p) {}
+EffectApplier::EffectApplier (const ParameterView& p) : parameters (p) {}
 
 EffectApplier::~EffectApplier()
 {

@@ -4,6 +4,7 @@
 // position lies inside them, giving the singer's own values back afterwards.
 // Message thread only; parameters are set as a user change (with host notification).
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include <array>
 #include <vector>
 #include "karaoke/KaraokeLibrary.h"
@@ -37,7 +38,7 @@ public:
         float set = 0.0f;
     };
 
-    explicit EffectApplier (juce::AudioProcessorValueTreeState& parameters);
+    explicit EffectApplier (const ParameterView& parameters);
     ~EffectApplier();
 
     void apply (const EffectState& state, int songTranspose);
@@ -55,6 +56,6 @@ private:
     float valueOf (const juce::String& id) const;
     void setValue (const juce::String& id, float value);
 
-    juce::AudioProcessorValueTreeState& parameters;
+    const ParameterView parameters;   // a copy: it names the tree's parameters, not the host that gave it
 };
 }

@@ -3,9 +3,10 @@
 // Sound Effects window) reads of and asks of the audio processor. The pads do not see
 // the processor itself; the application supplies the one implementation (Source/app/hosts/),
 // and tests may supply their own. Where the pads used an object of the processor
-// directly (the parameter tree, the pad player, the mute flags), the host hands out
+// directly (the pad player, the mute flags), the host hands out
 // that object, so what the pads do is unchanged.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include <atomic>
 #include <memory>
 
@@ -17,11 +18,17 @@ class PadsHost
 public:
     virtual ~PadsHost() = default;
 
-    // The parameter tree "Parameters".
-    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    // The parameters of the quick controls and the pads: the quick switches with their
+    // levels and modes, and the pad volume.
+    virtual const ParameterView& parameters() const = 0;
     // The pad player and the quick-controls model the processor owns.
     virtual SfxEngine& sfxEngine() = 0;
     virtual QuickActions& quickActions() = 0;
+
+    // Talk mode's record, kept with the saved state: the value of a key (void while the key
+    // is not set) and its change (a void value removes the key).
+    virtual juce::var talkRecord (const juce::Identifier& key) const = 0;
+    virtual void setTalkRecord (const juce::Identifier& key, const juce::var& value) = 0;
 
     // The music and microphone mutes: flags the real-time path reads, never saved.
     virtual std::atomic<bool>& musicMuted() = 0;

@@ -96,7 +96,7 @@ QuickActions::~QuickActions()
 
 PkLibrary& QuickActions::getLibrary() { return *library->library; }
 
-juce::AudioProcessorValueTreeState& QuickActions::params() const { return host.parameters(); }
+const ParameterView& QuickActions::params() const { return host.parameters(); }
 
 juce::File QuickActions::storageFolder() { return paths::dataFolder(); }
 
@@ -116,7 +116,17 @@ const char* QuickActions::levelParamId (Toggle t) { return levelIds[juce::jlimit
 
 void QuickActions::setParameter (juce::AudioProcessorValueTreeState& state, const char* id, float value)
 {
-    if (auto* p = state.getParameter (id))
+    setParameter (state.getParameter (id), value);
+}
+
+void QuickActions::setParameter (const ParameterView& view, const char* id, float value)
+{
+    setParameter (view.getParameter (id), value);
+}
+
+void QuickActions::setParameter (juce::RangedAudioParameter* p, float value)
+{
+    if (p != nullptr)
     {
         p->beginChangeGesture();
         p->setValueNotifyingHost (p->convertTo0to1 (value));
@@ -126,7 +136,16 @@ void QuickActions::setParameter (juce::AudioProcessorValueTreeState& state, cons
 
 float QuickActions::nudgeParameter (juce::AudioProcessorValueTreeState& state, const char* id, float delta, float limit)
 {
-    auto* p = dynamic_cast<juce::RangedAudioParameter*> (state.getParameter (id));
+    return nudgeParameter (state.getParameter (id), delta, limit);
+}
+
+float QuickActions::nudgeParameter (const ParameterView& view, const char* id, float delta, float limit)
+{
+    return nudgeParameter (view.getParameter (id), delta, limit);
+}
+
+float QuickActions::nudgeParameter (juce::RangedAudioParameter* p, float delta, float limit)
+{
     if (p == nullptr)
         return 0.0f;
     const auto& range = p->getNormalisableRange();
@@ -136,7 +155,7 @@ float QuickActions::nudgeParameter (juce::AudioProcessorValueTreeState& state, c
     if (limit >= 0.0f)
         target = juce::jmin (target, juce::jmax (limit, current));
     if (target != current)
-        setParameter (state, id, target);
+        setParameter (p, target);
     return target;
 }
 
@@ -179,7 +198,7 @@ float QuickActions::padProgress (int pad) const
 }
 
 //==============================================================================
-bool QuickActions::isTalkOn() const { return params().state.hasProperty (talkRestoreId); }
+bool QuickActions::isTalkOn() const { return ! host.talkRecord (talkRestoreId).isVoid(); }
 
 bool QuickActions::isHeldByTalk (Toggle t, float* restoreLevel) const
 {
@@ -187,7 +206,7 @@ bool QuickActions::isHeldByTalk (Toggle t, float* restoreLevel) const
         return false;
     if (t == Toggle::Music)
     {
-        const auto music = params().state.getProperty (talkMusicId).toString();
+        const auto music = host.talkRecord (talkMusicId).toString();
         if (music == "mute")
             return host.musicMuted().load();
         if (! music.containsChar ('|') || host.musicMuted().load())
@@ -202,7 +221,7 @@ bool QuickActions::isHeldByTalk (Toggle t, float* restoreLevel) const
     }
     if (isOn (t))
         return false;
-    const auto tokens = juce::StringArray::fromTokens (params().state.getProperty (talkRestoreId).toString(), ",", "");
+    const auto tokens = juce::StringArray::fromTokens (host.talkRecord (talkRestoreId).toString(), ",", "");
     for (int i = 0; i < 4; ++i)
         if (talkToggles[i] == t)
             return tokens.contains (talkTokens[i]);
@@ -213,23 +232,22 @@ void QuickActions::setTalk (bool on)
 {
     if (on == isTalkOn())
         return;
-    auto& state = params().state;
     if (on)
     {
         juce::StringArray tokens;
         for (int i = 0; i < 4; ++i)
             if (isOn (talkToggles[i]))
                 tokens.add (talkTokens[i]);
-        state.setProperty (talkRestoreId, tokens.joinIntoString (","), nullptr);
+        host.setTalkRecord (talkRestoreId, tokens.joinIntoString (","));
         for (auto t : talkToggles)
             if (isOn (t))
                 setOn (t, false);
-        state.removeProperty (talkMusicId, nullptr);
+        host.setTalkRecord (talkMusicId, {});
         if (! host.musicMuted().load())
         {
             if (talkMusic == 1)
             {
-                state.setProperty (talkMusicId, "mute", nullptr);
+                host.setTalkRecord (talkMusicId, "mute");
                 host.musicMuted().store (true);
                 sendChangeMessage();
             }
@@ -238,7 +256,7 @@ void QuickActions::setTalk (bool on)
                 auto* level = params().getRawParameterValue (paramid::musicVolume);
                 if (level != nullptr && level->load() > talkMusicLevel)
                 {
-                    state.setProperty (talkMusicId, juce::String ((double) level->load()) + "|" + juce::String ((double) talkMusicLevel), nullptr);
+                    host.setTalkRecord (talkMusicId, juce::String ((double) level->load()) + "|" + juce::String ((double) talkMusicLevel));
                     setParameter (params(), paramid::musicVolume, talkMusicLevel);
                 }
             }
@@ -258,12 +276,11 @@ void QuickActions::endTalkForPreset()
 {
     if (! isTalkOn())
         return;
-    auto& state = params().state;
     float restore = 0.0f;
     const bool musicHeld = isHeldByTalk (Toggle::Music, &restore);
-    const bool wasMute = state.getProperty (talkMusicId).toString() == "mute";
-    state.removeProperty (talkRestoreId, nullptr);
-    state.removeProperty (talkMusicId, nullptr);
+    const bool wasMute = host.talkRecord (talkMusicId).toString() == "mute";
+    host.setTalkRecord (talkRestoreId, {});
+    host.setTalkRecord (talkMusicId, {});
     if (musicHeld)
     {
         if (wasMute)

@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include "pads/GlobalHotkeys.h"
 #include "pads/SfxEngine.h"
 #include <array>
@@ -50,8 +51,16 @@ public:
     //==========================================================================
     static const char* toggleName (Toggle);
     static const char* levelParamId (Toggle);
+    // A plain value set inside one change gesture, telling the host; the same by id on the
+    // whole tree (the main window) or on the pads' own parameters. No parameter, no change.
+    static void setParameter (juce::RangedAudioParameter*, float value);
     static void setParameter (juce::AudioProcessorValueTreeState&, const char* id, float value);
+    static void setParameter (const ParameterView&, const char* id, float value);
+    // The value moved by a whole step `delta` within the range (and not past `limit` when it
+    // is 0 or more, unless it is past it already); returns the value, 0 without a parameter.
+    static float nudgeParameter (juce::RangedAudioParameter*, float delta, float limit);
     static float nudgeParameter (juce::AudioProcessorValueTreeState&, const char* id, float delta, float limit);
+    static float nudgeParameter (const ParameterView&, const char* id, float delta, float limit);
 
     bool isOn (Toggle) const;
     void setOn (Toggle, bool on);
@@ -133,7 +142,7 @@ private:
     bool setBinding (juce::KeyPress& slot, int actionId, const juce::KeyPress& press);
     bool globalKeysInForce() const;
     void clearOtherBindings (const juce::KeyPress& press);
-    juce::AudioProcessorValueTreeState& params() const;
+    const ParameterView& params() const;
 
     PadsHost& host;
     SfxEngine& engine;

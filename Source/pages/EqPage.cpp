@@ -234,9 +234,10 @@ void EqPage::selectBand (int band)
     freqAttachment.reset();
     auto attach = [this] (const juce::String& id, juce::Slider& knob)
     {
-        if (host.parameters().getParameter (id) == nullptr)
-            return std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>();
-        return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (host.parameters(), id, knob);
+        auto* parameter = host.parameters().getParameter (id);
+        if (parameter == nullptr)
+            return std::unique_ptr<juce::SliderParameterAttachment>();
+        return std::make_unique<juce::SliderParameterAttachment> (*parameter, knob, nullptr);
     };
     freqAttachment = attach (paramId (band, "FREQ"), freqSlider);
     gainAttachment = attach (paramId (band, "GAIN"), gainSlider);

@@ -83,7 +83,7 @@ private:
     EqGraph graph;
     int selectedBand = 0;
     juce::Slider freqSlider, gainSlider, qSlider;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> freqAttachment, gainAttachment, qAttachment;
+    std::unique_ptr<juce::SliderParameterAttachment> freqAttachment, gainAttachment, qAttachment;
     juce::Rectangle<int> graphArea;
     std::array<juce::Rectangle<int>, 8> rowBounds, rowSwitchBounds;
     std::array<juce::Rectangle<int>, 5> typeBounds;

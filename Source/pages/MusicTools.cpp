@@ -63,8 +63,8 @@ MusicToolsPanel::MusicToolsPanel (PagesHost& h, ModernLookAndFeel& laf) : host (
         auto& slider = *sliders[i];
         slider.setSliderStyle (juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        if (host.parameters().getParameter (ids[i]) != nullptr)
-            attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (host.parameters(), ids[i], slider);
+        if (auto* parameter = host.parameters().getParameter (ids[i]))
+            attachments[i] = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
         slider.setDoubleClickReturnValue (true, resets[i]);
         addAndMakeVisible (slider);
     }

@@ -54,7 +54,7 @@ private:
     std::array<Card, 4> cards;
     juce::Slider roomSlider, takeSlider, bassSlider, widthSlider;
     std::array<juce::Slider*, 4> sliders { &roomSlider, &takeSlider, &bassSlider, &widthSlider };
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> attachments;
+    std::array<std::unique_ptr<juce::SliderParameterAttachment>, 4> attachments;
     std::array<juce::Rectangle<int>, 3> segmentBounds;
     juce::Rectangle<int> helpLinkBounds;
     int hoverSegment = -1;

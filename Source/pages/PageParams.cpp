@@ -1,12 +1,12 @@
 #include "pages/PageParams.h"
 
-float pageparams::raw (const juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
+float pageparams::raw (const ParameterView& parameters, const juce::String& id)
 {
     auto* value = parameters.getRawParameterValue (id);
     return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
 }
 
-void pageparams::setWithGesture (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value)
+void pageparams::setWithGesture (const ParameterView& parameters, const juce::String& id, float value)
 {
     if (auto* param = parameters.getParameter (id))
     {

@@ -3,9 +3,10 @@
 // tune page) read of and ask of the audio processor. The pages do not see the
 // processor itself; the application supplies the one implementation (Source/app/hosts/),
 // and tests may supply their own. Where the pages used an object of the processor
-// directly (the parameter tree, the analysers, the singers), the host hands out that
+// directly (the analysers, the singers), the host hands out that
 // object, so what the pages do is unchanged.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -23,8 +24,8 @@ public:
     //==========================================================================
     // Parameters.
 
-    // The parameter tree "Parameters".
-    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    // The parameters of the pages: the voice and music EQ, the music tools and the tuning.
+    virtual const ParameterView& parameters() const = 0;
     // The id of an EQ band field (ON, TYPE, FREQ, GAIN, Q) of a voice or a music band.
     virtual juce::String eqParamId (bool music, int band, const char* field) const = 0;
     // Cached handles of the five fields of an EQ row (6 voice bands, then 8 music

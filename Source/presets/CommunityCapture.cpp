@@ -73,7 +73,7 @@ CommunityStore::VoiceAnalysis CommunityStore::analyseVoice (CommunityHost& host)
     VoiceAnalysis a;
     a.inputTrimDb = plain (host, paramid::inputTrimDb);
     a.detectedPitchHz = host.detectedPitchHz();
-    const auto calibration = host.parameters().state.getChildWithName ("MicCalibration");
+    const auto calibration = host.storedCalibration();
     if (calibration.isValid())
     {
         auto number = [&calibration] (const char* key, float fallback)

@@ -682,7 +682,7 @@ void CommunityPage::pasteAndApplyShareCode()
         ids.add (c.paramId);
     for (const auto& d : preset.device)
         ids.add (d.name.toString());
-    const auto specs = assistant::specsFromApvts (tree, ids);
+    const auto specs = assistant::specsFromView (tree, ids);
     const auto shown = [&specs] (const juce::String& id, double value)
     {
         const auto found = specs.find (id);

@@ -16,12 +16,16 @@ ParamSpec ParamSpec::choice (const juce::String& id, const juce::StringArray& ch
     return spec;
 }
 
-std::map<juce::String, ParamSpec> specsFromApvts (juce::AudioProcessorValueTreeState& tree, const juce::StringArray& ids)
+namespace
+{
+// The specs of the ids `parameterOf` finds a parameter for.
+template <class Find>
+std::map<juce::String, ParamSpec> specsOf (const juce::StringArray& ids, Find&& parameterOf)
 {
     std::map<juce::String, ParamSpec> specs;
     for (const auto& id : ids)
     {
-        auto* parameter = tree.getParameter (id);
+        juce::RangedAudioParameter* parameter = parameterOf (id);
         if (parameter == nullptr)
             continue;
         const auto name = parameter->getName (64);
@@ -41,6 +45,17 @@ std::map<juce::String, ParamSpec> specsFromApvts (juce::AudioProcessorValueTreeS
         specs[id] = spec;
     }
     return specs;
+}
+} // namespace
+
+std::map<juce::String, ParamSpec> specsFromApvts (juce::AudioProcessorValueTreeState& tree, const juce::StringArray& ids)
+{
+    return specsOf (ids, [&tree] (const juce::String& id) { return tree.getParameter (id); });
+}
+
+std::map<juce::String, ParamSpec> specsFromView (const ParameterView& view, const juce::StringArray& ids)
+{
+    return specsOf (ids, [&view] (const juce::String& id) { return view.contains (id) ? view.getParameter (id) : nullptr; });
 }
 
 juce::NamedValueSet valuesFromApvts (juce::AudioProcessorValueTreeState& tree, const juce::StringArray& ids)

@@ -3,6 +3,7 @@
 // parameter taken from the parameter tree, its translated name and its value text. The
 // share-code preview uses them; the assistant shows parameters the same way.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include <map>
 
 namespace assistant
@@ -33,6 +34,9 @@ std::map<juce::String, ParamSpec> specsFromApvts (juce::AudioProcessorValueTreeS
 
 // The current value of each listed parameter the tree has, in the parameter's own unit.
 juce::NamedValueSet valuesFromApvts (juce::AudioProcessorValueTreeState& tree, const juce::StringArray& ids);
+
+// The same over the parameters a host gives; an id outside the view gets no entry.
+std::map<juce::String, ParamSpec> specsFromView (const ParameterView& view, const juce::StringArray& ids);
 
 // The number rounded half away from zero to `decimals`, without trailing zeros.
 juce::String trimNum (double value, int decimals);

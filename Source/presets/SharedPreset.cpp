@@ -86,7 +86,7 @@ Inflated inflateCode (const juce::MemoryBlock& input, juce::MemoryOutputStream& 
     return result;
 }
 
-void readGroup (const juce::var& value, const juce::StringArray& ids, juce::AudioProcessorValueTreeState& tree,
+void readGroup (const juce::var& value, const juce::StringArray& ids, const ParameterView& tree,
                 juce::NamedValueSet& out)
 {
     auto held = value;
@@ -103,7 +103,7 @@ void readGroup (const juce::var& value, const juce::StringArray& ids, juce::Audi
     }
 }
 
-bool fromV2 (const juce::var& value, juce::AudioProcessorValueTreeState& tree, Preset& preset, juce::String& error)
+bool fromV2 (const juce::var& value, const ParameterView& tree, Preset& preset, juce::String& error)
 {
     if (value.getProperty ("zorva", {}).toString() != "preset")
     {
@@ -134,7 +134,7 @@ bool fromV2 (const juce::var& value, juce::AudioProcessorValueTreeState& tree, P
     return true;
 }
 
-bool fromZv1 (const juce::String& text, juce::AudioProcessorValueTreeState& tree, Preset& preset, juce::String& error)
+bool fromZv1 (const juce::String& text, const ParameterView& tree, Preset& preset, juce::String& error)
 {
     CommunityStore::CommunityPreset record;
     juce::String decodeError;
@@ -164,7 +164,7 @@ bool fromZv1 (const juce::String& text, juce::AudioProcessorValueTreeState& tree
 }
 
 juce::var groupVar (const juce::NamedValueSet& values, const juce::StringArray& ids, bool omitDefaults,
-                    juce::AudioProcessorValueTreeState* tree)
+                    const ParameterView* tree)
 {
     auto* group = new juce::DynamicObject();
     for (const auto& id : ids)
@@ -219,9 +219,10 @@ juce::String cleanText (const juce::String& text, int maximum, bool singleLine)
     return s.substring (0, maximum).trim();
 }
 
-bool legalValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, const juce::var& value, double& out)
+bool legalValue (const ParameterView& tree, const juce::String& id, const juce::var& value, double& out)
 {
-    auto* param = tree.getParameter (id);
+    // The id may come from pasted text: one the view lacks is refused, not looked up.
+    auto* param = tree.contains (id) ? tree.getParameter (id) : nullptr;
     if (param == nullptr || ! (jsontext::isNumber (value) || value.isBool()))
         return false;
     const double d = (double) value;
@@ -244,7 +245,7 @@ bool legalValue (juce::AudioProcessorValueTreeState& tree, const juce::String& i
     return true;
 }
 
-Preset capture (juce::AudioProcessorValueTreeState& tree, const juce::String& name, const juce::String& author,
+Preset capture (const ParameterView& tree, const juce::String& name, const juce::String& author,
                 const juce::String& description)
 {
     Preset p;
@@ -301,7 +302,7 @@ bool fromRecordingInfo (const juce::File& takeFolder, Preset& preset, juce::Stri
     return true;
 }
 
-juce::var toVar (const Preset& preset, bool omitDefaults, juce::AudioProcessorValueTreeState* tree)
+juce::var toVar (const Preset& preset, bool omitDefaults, const ParameterView* tree)
 {
     auto* o = new juce::DynamicObject();
     o->setProperty ("zorva", "preset");
@@ -318,7 +319,7 @@ juce::var toVar (const Preset& preset, bool omitDefaults, juce::AudioProcessorVa
     return juce::var (o);
 }
 
-juce::String toCode (const Preset& preset, juce::AudioProcessorValueTreeState& tree)
+juce::String toCode (const Preset& preset, const ParameterView& tree)
 {
     const auto json = jsontext::write (toVar (preset, true, &tree), jsontext::Layout::compact);
     const auto* bytes = json.toRawUTF8();
@@ -344,7 +345,7 @@ juce::String toCode (const Preset& preset, juce::AudioProcessorValueTreeState& t
     return prefixV2 + text;
 }
 
-bool parse (const juce::String& pasted, juce::AudioProcessorValueTreeState& tree, Preset& preset, juce::String& error)
+bool parse (const juce::String& pasted, const ParameterView& tree, Preset& preset, juce::String& error)
 {
     error.clear();
     // Pasted text may hold broken UTF-8: only whole characters are looked at.
@@ -426,7 +427,7 @@ bool parse (const juce::String& pasted, juce::AudioProcessorValueTreeState& tree
     return false;
 }
 
-std::vector<Change> soundChanges (const Preset& preset, juce::AudioProcessorValueTreeState& tree)
+std::vector<Change> soundChanges (const Preset& preset, const ParameterView& tree)
 {
     std::vector<Change> changes;
     for (const auto& id : soundIds())
@@ -448,7 +449,7 @@ std::vector<Change> soundChanges (const Preset& preset, juce::AudioProcessorValu
     return changes;
 }
 
-juce::NamedValueSet applySound (const Preset& preset, juce::AudioProcessorValueTreeState& tree)
+juce::NamedValueSet applySound (const Preset& preset, const ParameterView& tree)
 {
     juce::NamedValueSet undo;
     for (const auto& change : soundChanges (preset, tree))
@@ -460,10 +461,11 @@ juce::NamedValueSet applySound (const Preset& preset, juce::AudioProcessorValueT
     return undo;
 }
 
-void applyValues (const juce::NamedValueSet& values, juce::AudioProcessorValueTreeState& tree)
+void applyValues (const juce::NamedValueSet& values, const ParameterView& tree)
 {
     for (int i = 0; i < values.size(); ++i)
-        if (auto* p = tree.getParameter (values.getName (i).toString()))
-            setPlain (*p, (double) values.getValueAt (i));
+        if (const auto id = values.getName (i).toString(); tree.contains (id))
+            if (auto* p = tree.getParameter (id))
+                setPlain (*p, (double) values.getValueAt (i));
 }
 }

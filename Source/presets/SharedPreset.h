@@ -4,6 +4,7 @@
 // Older "ZV1:", "KE1:" and "RH1:" codes are still read. Everything read is treated
 // as untrusted: sizes are bounded and every value is brought into its parameter's range.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include <vector>
 
 namespace sharedpreset
@@ -35,22 +36,22 @@ const juce::StringArray& deviceIds();
 
 juce::String cleanText (const juce::String& text, int maximum, bool singleLine);
 
-Preset capture (juce::AudioProcessorValueTreeState& tree, const juce::String& name,
+Preset capture (const ParameterView& tree, const juce::String& name,
                 const juce::String& author, const juce::String& description);
 bool fromRecordingInfo (const juce::File& takeFolder, Preset& preset, juce::String& error);
 
-juce::var toVar (const Preset& preset, bool omitDefaults, juce::AudioProcessorValueTreeState* tree);
-juce::String toCode (const Preset& preset, juce::AudioProcessorValueTreeState& tree);
+juce::var toVar (const Preset& preset, bool omitDefaults, const ParameterView* tree);
+juce::String toCode (const Preset& preset, const ParameterView& tree);
 
 // Reads pasted text; on failure the error holds the (translated) reason and the
 // preset is left as it was.
-bool parse (const juce::String& text, juce::AudioProcessorValueTreeState& tree, Preset& preset, juce::String& error);
+bool parse (const juce::String& text, const ParameterView& tree, Preset& preset, juce::String& error);
 
-std::vector<Change> soundChanges (const Preset& preset, juce::AudioProcessorValueTreeState& tree);
-juce::NamedValueSet applySound (const Preset& preset, juce::AudioProcessorValueTreeState& tree);
-void applyValues (const juce::NamedValueSet& values, juce::AudioProcessorValueTreeState& tree);
+std::vector<Change> soundChanges (const Preset& preset, const ParameterView& tree);
+juce::NamedValueSet applySound (const Preset& preset, const ParameterView& tree);
+void applyValues (const juce::NamedValueSet& values, const ParameterView& tree);
 
 // A value from outside as the parameter's legal plain value; false when the id is no
 // parameter or the value is not a finite number or boolean.
-bool legalValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, const juce::var& value, double& out);
+bool legalValue (const ParameterView& tree, const juce::String& id, const juce::var& value, double& out);
 }

@@ -77,9 +77,10 @@ AudioRoutingPanel::AudioRoutingPanel (std::unique_ptr<RoutingPanelHost> h, juce:
     auto& tree = host->parameters();
     auto attach = [&tree] (const char* id, juce::Slider& s) -> std::unique_ptr<Attachment>
     {
-        if (tree.getParameter (id) == nullptr)
+        auto* parameter = tree.getParameter (id);
+        if (parameter == nullptr)
             return {};
-        return std::make_unique<Attachment> (tree, id, s);
+        return std::make_unique<Attachment> (*parameter, s, nullptr);
     };
     micVolumeAttachment = attach (paramid::micVolume, micVolumeSlider);
     musicVolumeAttachment = attach (paramid::musicVolume, musicVolumeSlider);

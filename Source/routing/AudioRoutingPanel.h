@@ -109,7 +109,7 @@ private:
     std::unique_ptr<juce::Component> deviceSelector;
     bool showDeviceSelector = false;
 
-    using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using Attachment = juce::SliderParameterAttachment;
     std::unique_ptr<Attachment> micVolumeAttachment, musicVolumeAttachment, monitorLevelAttachment;
 
     juce::StringArray inputNames, musicDeviceNames, outputNames, livestreamNames;

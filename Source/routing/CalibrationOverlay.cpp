@@ -206,7 +206,7 @@ void CalibrationOverlay::showBefore (bool before)
 void CalibrationOverlay::keepResultNow()
 {
     MicCalibrator::writeSettings (host->parameters(), result.settings);
-    MicCalibrator::storeResultInState (host->parameters(), result);
+    MicCalibrator::storeResultInState (*host, result);
     settingsPending = false;
 }
 
@@ -222,7 +222,7 @@ void CalibrationOverlay::close (bool apply)
         if (apply)
         {
             MicCalibrator::writeSettings (host->parameters(), result.settings);
-            MicCalibrator::storeResultInState (host->parameters(), result);
+            MicCalibrator::storeResultInState (*host, result);
         }
         else
         {

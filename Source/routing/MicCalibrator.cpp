@@ -8,6 +8,7 @@
 namespace
 {
 constexpr int scratchSize = 8192;
+constexpr const char* calibrationType = "MicCalibration";
 constexpr float clipLevel = 0.985f;
 
 const char* const settingIds[7] = { paramid::inputTrimDb, paramid::gateThreshDb, paramid::gateRangeDb, paramid::compThreshDb,
@@ -256,7 +257,9 @@ MicCalibrator::Result MicCalibrator::analyse() const
     return r;
 }
 
-MicCalibrator::Settings MicCalibrator::readSettings (juce::AudioProcessorValueTreeState& parameters)
+juce::StringArray MicCalibrator::settingParameterIds() { return juce::StringArray (settingIds, 7); }
+
+MicCalibrator::Settings MicCalibrator::readSettings (const ParameterView& parameters)
 {
     Settings s;
     for (int i = 0; i < 7; ++i)
@@ -265,7 +268,7 @@ MicCalibrator::Settings MicCalibrator::readSettings (juce::AudioProcessorValueTr
     return s;
 }
 
-void MicCalibrator::writeSettings (juce::AudioProcessorValueTreeState& parameters, const Settings& settings)
+void MicCalibrator::writeSettings (const ParameterView& parameters, const Settings& settings)
 {
     auto copy = settings;
     for (int i = 0; i < 7; ++i)
@@ -273,25 +276,33 @@ void MicCalibrator::writeSettings (juce::AudioProcessorValueTreeState& parameter
             p->setValueNotifyingHost (p->convertTo0to1 (*settingField (copy, i)));
 }
 
-void MicCalibrator::storeResultInState (juce::AudioProcessorValueTreeState& parameters, const Result& result)
+void MicCalibrator::storeResultInState (MicSetupHost& host, const Result& result)
 {
-    juce::ValueTree child ("MicCalibration");
+    juce::ValueTree child (calibrationType);
     child.setProperty ("time", juce::Time::getCurrentTime().toISO8601 (true), nullptr);
     child.setProperty ("noiseFloorDb", (double) result.noiseFloorDb, nullptr);
     child.setProperty ("normalVoiceDb", (double) result.normalVoiceDb, nullptr);
     child.setProperty ("loudVoiceDb", (double) result.loudVoiceDb, nullptr);
     child.setProperty ("peakDb", (double) result.peakDb, nullptr);
-
-    auto& state = parameters.state;
-    if (! state.isValid())
-        return;
-    const auto existing = state.getChildWithName ("MicCalibration");
-    if (existing.isValid())
-        state.removeChild (existing, nullptr);
-    state.appendChild (child, nullptr);
+    host.storeCalibration (child);
 }
 
-bool MicCalibrator::hasStoredCalibration (juce::AudioProcessorValueTreeState& parameters)
+bool MicCalibrator::hasStoredCalibration (const MicSetupHost& host)
 {
-    return parameters.state.getChildWithName ("MicCalibration").isValid();
+    return host.storedCalibration().isValid();
+}
+
+juce::ValueTree MicCalibrator::calibrationIn (const juce::ValueTree& state)
+{
+    return state.getChildWithName (calibrationType);
+}
+
+void MicCalibrator::replaceCalibrationIn (juce::ValueTree& state, const juce::ValueTree& record)
+{
+    if (! state.isValid())
+        return;
+    const auto existing = state.getChildWithName (calibrationType);
+    if (existing.isValid())
+        state.removeChild (existing, nullptr);
+    state.appendChild (record, nullptr);
 }

@@ -4,6 +4,7 @@
 // 10 ms frame of the 65 Hz high-passed signal and turns the frames into input trim,
 // noise gate and compressor settings with verdicts. Message thread only.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include <cstdint>
 #include <vector>
 
@@ -58,10 +59,17 @@ public:
     void stopCapture();
     Result analyse() const;
 
-    static Settings readSettings (juce::AudioProcessorValueTreeState& parameters);
-    static void writeSettings (juce::AudioProcessorValueTreeState& parameters, const Settings& settings);
-    static void storeResultInState (juce::AudioProcessorValueTreeState& parameters, const Result& result);
-    static bool hasStoredCalibration (juce::AudioProcessorValueTreeState& parameters);
+    // The ids of the parameters the settings are read from and written to.
+    static juce::StringArray settingParameterIds();
+    static Settings readSettings (const ParameterView& parameters);
+    static void writeSettings (const ParameterView& parameters, const Settings& settings);
+    // The result as the host's stored calibration, in place of the one stored before.
+    static void storeResultInState (MicSetupHost& host, const Result& result);
+    static bool hasStoredCalibration (const MicSetupHost& host);
+    // The saved state's "MicCalibration" record, invalid while none; and its replacement
+    // (the one record kept) for a host that stores the record in a saved state.
+    static juce::ValueTree calibrationIn (const juce::ValueTree& state);
+    static void replaceCalibrationIn (juce::ValueTree& state, const juce::ValueTree& record);
 
     // The value at index trunc(p * (n - 1)) of the values in ascending order; 0 for none.
     static float percentile (std::vector<float> values, float p);

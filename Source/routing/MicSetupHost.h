@@ -3,6 +3,7 @@
 // The routing library does not see the processor itself; the application supplies the
 // one implementation (Source/app/hosts/), and tests may supply their own.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include "dsp/FeedbackSuppressor.h"
 
 #include <array>
@@ -15,8 +16,13 @@ public:
 
     virtual ~MicSetupHost() = default;
 
-    // The parameter tree "Parameters" and its state tree.
-    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    // The parameters the setup reads and sets: the input, gate and compressor settings,
+    // the levels and the speaker mode.
+    virtual const ParameterView& parameters() const = 0;
+    // The stored calibration (a "MicCalibration" record of the saved state), invalid while
+    // none is stored, and its replacement by a new record.
+    virtual juce::ValueTree storedCalibration() const = 0;
+    virtual void storeCalibration (const juce::ValueTree& record) = 0;
     // The device sample rate; 0 or less before the device is prepared.
     virtual double sampleRate() const = 0;
 

@@ -3,6 +3,7 @@
 // routing library does not see the processor itself; the application supplies the one
 // implementation (Source/app/hosts/), and tests may supply their own.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include <vector>
 
 class RoutingPanelHost
@@ -10,8 +11,8 @@ class RoutingPanelHost
 public:
     virtual ~RoutingPanelHost() = default;
 
-    // The parameter tree "Parameters" (the three level sliders are bound to it).
-    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    // The three levels the screen's sliders are bound to.
+    virtual const ParameterView& parameters() const = 0;
 
     // The chosen music application (empty for the whole system), DAW mode's cable and the
     // livestream output, copied together under the processor's routing lock.

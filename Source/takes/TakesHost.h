@@ -4,6 +4,7 @@
 // processor. The takes area does not see the processor; the application supplies the one
 // implementation (Source/app/hosts/TakesHost.h), and tests may supply their own.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/ParameterView.h"
 #include "pads/QuickActions.h"
 
 #include <memory>
@@ -17,7 +18,9 @@ public:
     virtual ~TakesHost() = default;
     virtual TakePlayer& player() = 0;
     virtual SessionRecorder& recorder() = 0;
-    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    // The parameters the take windows read: the take's voice settings, the music path's
+    // settings and what a share code carries.
+    virtual const ParameterView& parameters() const = 0;
     // The live microphone and music switches: true while switched off. Read only; they
     // change through setOn.
     virtual bool micMuted() const = 0;

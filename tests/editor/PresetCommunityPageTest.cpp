@@ -91,10 +91,10 @@ struct PageOnWindow
     juce::String codeWith (std::initializer_list<std::pair<const char*, double>> changes, const char* author = "",
                            const char* desc = "")
     {
-        auto preset = sharedpreset::capture (processor.parameters, "Friend's chain", author, desc);
+        auto preset = sharedpreset::capture (ParameterView::whole (processor.parameters), "Friend's chain", author, desc);
         for (const auto& [id, value] : changes)
             preset.sound.set (id, value);
-        return sharedpreset::toCode (preset, processor.parameters);
+        return sharedpreset::toCode (preset, ParameterView::whole (processor.parameters));
     }
 
     FreshSettings settings;
@@ -242,11 +242,11 @@ TEST (CommunityPageQuickShare, CopyPasteAndTheQuestion)
                                                     { paramid::reverbMix, 17 }, { paramid::echoMix, 18 }, { paramid::reverbShortMix, 19 } };
     for (const int count : { 8, 9 })
     {
-        auto preset = sharedpreset::capture (on.processor.parameters, "Friend", "", "");
+        auto preset = sharedpreset::capture (ParameterView::whole (on.processor.parameters), "Friend", "", "");
         for (int i = 0; i < count; ++i)
             preset.sound.set (nine[i].first, nine[i].second);
         preset.device.set (paramid::inputTrimDb, 4.0);
-        on.paste (sharedpreset::toCode (preset, on.processor.parameters));
+        on.paste (sharedpreset::toCode (preset, ParameterView::whole (on.processor.parameters)));
         const auto& q = page.getLastImportQuestion();
         const auto& lines = q.lines;
         ASSERT_GE (lines.size(), 8);

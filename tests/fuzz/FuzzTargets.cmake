@@ -35,6 +35,7 @@ zorva_fuzz_target(share_code_fuzz
     ${_src}/core/RegularFile.cpp
     ${_src}/core/compat/JsonText.cpp
     ${_src}/dsp/ParameterTable.cpp
+    ${_src}/dsp/ParameterView.cpp
     ${_src}/dsp/ParametricEq.cpp
     ${_src}/dsp/MusicEq.cpp
     ${_src}/dsp/Scales.cpp
@@ -81,6 +82,7 @@ zorva_fuzz_target(assistant_fuzz
     ${_src}/core/RegularFile.cpp
     ${_src}/core/compat/JsonText.cpp
     ${_src}/dsp/ParameterTable.cpp
+    ${_src}/dsp/ParameterView.cpp
     ${_src}/dsp/ParametricEq.cpp
     ${_src}/dsp/MusicEq.cpp
     ${_src}/dsp/Scales.cpp

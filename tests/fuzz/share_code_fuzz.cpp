@@ -25,6 +25,7 @@ struct Host : zorvatest::BareProcessor
 {
     Host() : tree (*this, nullptr, "Parameters", params::createLayout()) {}
     juce::AudioProcessorValueTreeState tree;
+    const ParameterView view = ParameterView::whole (tree);
 };
 
 Host* host = nullptr;
@@ -64,8 +65,8 @@ void writeSeeds (const juce::File& folder)
         for (const auto& [id, value] : studiopresetvalues::chainValues (kStudioPresets[i]))
             if (auto* p = tree.getParameter (id))
                 p->setValueNotifyingHost (p->convertTo0to1 (value));
-        const auto preset = sharedpreset::capture (tree, kStudioPresets[i].name, "Zorva", kStudioPresets[i].description);
-        writeSeed (folder, "studio-" + juce::String ((int) i) + ".code", sharedpreset::toCode (preset, tree));
+        const auto preset = sharedpreset::capture (host->view, kStudioPresets[i].name, "Zorva", kStudioPresets[i].description);
+        writeSeed (folder, "studio-" + juce::String ((int) i) + ".code", sharedpreset::toCode (preset, host->view));
         writeSeed (folder, "studio-" + juce::String ((int) i) + ".json",
                    juce::JSON::toString (sharedpreset::toVar (preset, false, nullptr), true));
     }
@@ -81,7 +82,7 @@ void writeSeeds (const juce::File& folder)
     fuzzsupport::writeDeepSeeds (folder, "{\"zorva\":\"preset\",\"v\":2");
     // About 150 characters that unpack to 65000 levels behind a single-quoted string.
     writeSeed (folder, "deep-behind-single.code", codeOfJson ("{\"a\":'\"',\"x\":" + juce::String::repeatedString ("[", 65000)));
-    writeSeed (folder, "sentence.txt", "Try my sound: " + sharedpreset::toCode (sharedpreset::capture (tree, "Mine", {}, {}), tree) + ". Thanks!");
+    writeSeed (folder, "sentence.txt", "Try my sound: " + sharedpreset::toCode (sharedpreset::capture (host->view, "Mine", {}, {}), host->view) + ". Thanks!");
     writeSeed (folder, "numbers.json", "{\"zorva\":\"preset\",\"v\":2.9,\"sound\":{\"AUTOTUNE_AMOUNT\":1e999,\"RETUNE_SPEED\":-5,"
                                        "\"EQ1_ON\":0.6,\"KEY\":3,\"COMP_MODE\":true},\"device\":{\"MIC_VOLUME\":123456789012345678}}");
     writeSeed (folder, "mixed.txt", "ke1:abc then ZV1:e30= and RH1:");
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto text = jsontext::fromUtf8Bytes ((const char*) data, size);
     sharedpreset::Preset preset;
     juce::String error;
-    if (! sharedpreset::parse (text, host->tree, preset, error))
+    if (! sharedpreset::parse (text, host->view, preset, error))
     {
         if (error.isEmpty())
             std::abort();
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // What was accepted must come back from its own code.
     sharedpreset::Preset again;
-    if (! sharedpreset::parse (sharedpreset::toCode (preset, host->tree), host->tree, again, error))
+    if (! sharedpreset::parse (sharedpreset::toCode (preset, host->view), host->view, again, error))
         std::abort();
     return 0;
 }

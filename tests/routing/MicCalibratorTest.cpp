@@ -158,15 +158,15 @@ TEST_F (Calibration, SettingsRoundTripAndTheStoredResultIsKeptOnce)
     EXPECT_NEAR (back.compRatio, 4.0f, 0.01f);
     EXPECT_NEAR (back.compMakeupDb, 18.0f, 0.01f);
 
-    EXPECT_FALSE (MicCalibrator::hasStoredCalibration (host.parameters()));
+    EXPECT_FALSE (MicCalibrator::hasStoredCalibration (host));
     MicCalibrator::Result first, second;
     first.normalVoiceDb = -30.0f;
     second.normalVoiceDb = -22.0f;
-    MicCalibrator::storeResultInState (host.parameters(), first);
-    MicCalibrator::storeResultInState (host.parameters(), second);
-    EXPECT_EQ (storedResults (host.parameters().state), 1);
-    EXPECT_DOUBLE_EQ ((double) host.parameters().state.getChildWithName ("MicCalibration").getProperty ("normalVoiceDb"), -22.0);
-    EXPECT_TRUE (MicCalibrator::hasStoredCalibration (host.parameters()));
+    MicCalibrator::storeResultInState (host, first);
+    MicCalibrator::storeResultInState (host, second);
+    EXPECT_EQ (storedResults (host.processor.parameters.state), 1);
+    EXPECT_DOUBLE_EQ ((double) host.storedCalibration().getProperty ("normalVoiceDb"), -22.0);
+    EXPECT_TRUE (MicCalibrator::hasStoredCalibration (host));
 }
 
 TEST_F (Calibration, PercentileTakesTheTruncatedIndex)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "dsp/ParameterTable.h"
 #include "routing/CalibrationOverlay.h"
+#include "routing/MicCalibrator.h"
 #include "routing/MicSetupHost.h"
 #include "ui/ModernLookAndFeel.h"
 #include "support/BareProcessor.h"
@@ -58,7 +59,9 @@ public:
 class FakeHost : public MicSetupHost
 {
 public:
-    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    const ParameterView& parameters() const override { return view; }
+    juce::ValueTree storedCalibration() const override { return MicCalibrator::calibrationIn (processor.parameters.state); }
+    void storeCalibration (const juce::ValueTree& record) override { MicCalibrator::replaceCalibrationIn (processor.parameters.state, record); }
     double sampleRate() const override { return rate; }
     void setRawInputCapture (bool on) override { capture = on; }
     int readRawInput (float* destination, int maxSamples) override
@@ -100,6 +103,7 @@ public:
     }
 
     ParameterProcessor processor;
+    ParameterView view = ParameterView::whole (processor.parameters);
     double rate = 48000.0;
     bool capture = false;
     std::deque<float> raw;

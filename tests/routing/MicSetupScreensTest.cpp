@@ -226,7 +226,7 @@ TEST_F (Screens, TheHowlTestCardKeepsTheResultOnceAndOnlyInSpeakerMode)
                             overlay.get(), overlay.get(), juce::Time(), pos, juce::Time(), 1, false);
         overlay->mouseDown (e);
     };
-    auto storedCount = [this] { return storedResults (host->parameters().state); };
+    auto storedCount = [this] { return storedResults (host->processor.parameters.state); };
 
     overlay->result.ok = true;
     overlay->result.settings.inputTrimDb = 9.0f;

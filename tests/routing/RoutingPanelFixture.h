@@ -22,9 +22,10 @@ public:
         for (auto* id : { paramid::micVolume, paramid::musicVolume, paramid::monitorLevel })
             params.add (std::make_unique<juce::AudioParameterFloat> (id, id, juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f), 80.0f));
         tree = std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr, "Parameters", std::move (params));
+        view = ParameterView::whole (*tree);
     }
 
-    juce::AudioProcessorValueTreeState& parameters() override { return *tree; }
+    const ParameterView& parameters() const override { return view; }
     Strings copyStrings() const override { return strings; }
     MixOut mixOut() const override { return mix; }
     bool hasCapture() const override { return capture; }
@@ -52,6 +53,7 @@ public:
 
     zorvatest::BareProcessor processor;
     std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
+    ParameterView view;
     Strings strings;
     MixOut mix;
     bool capture = true;

@@ -2,15 +2,19 @@
 // processor's own members (the same objects and atomics the area used directly before).
 #include "app/hosts/KaraokeHost.h"
 #include "app/PluginProcessor.h"
+#include "app/HostParameters.h"
 
 namespace
 {
 class ProcessorKaraokeHost final : public KaraokeHost
 {
 public:
-    explicit ProcessorKaraokeHost (CalvaneAudioProcessor& p) : processor (p) {}
+    explicit ProcessorKaraokeHost (CalvaneAudioProcessor& p)
+        : processor (p), view (hostparameters::viewOf (hostparameters::Area::karaoke, p.parameters))
+    {
+    }
 
-    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    const ParameterView& parameters() const override { return view; }
     vocaldsp::SingScore& singScore() override { return processor.singScore; }
     karaoke::ScoreOverlayServer& overlayServer() override { return processor.scoreOverlayServer; }
     SessionRecorder& recorder() override { return processor.sessionRecorder; }
@@ -88,6 +92,7 @@ private:
     static_assert (pitchHistorySize == CalvaneAudioProcessor::tuneScopeSize);
 
     CalvaneAudioProcessor& processor;
+    const ParameterView view;
 };
 }
 

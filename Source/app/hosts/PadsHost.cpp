@@ -2,6 +2,7 @@
 // pads did before they were given a host.
 #include "app/hosts/PadsHost.h"
 #include "app/PluginProcessor.h"
+#include "app/HostParameters.h"
 #include "app/SystemAudioLoopbackCapture.h"
 
 namespace
@@ -9,9 +10,21 @@ namespace
 class ProcessorPadsHost final : public PadsHost
 {
 public:
-    explicit ProcessorPadsHost (CalvaneAudioProcessor& p) : processor (p) {}
+    explicit ProcessorPadsHost (CalvaneAudioProcessor& p)
+        : processor (p), view (hostparameters::viewOf (hostparameters::Area::pads, p.parameters))
+    {
+    }
 
-    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    const ParameterView& parameters() const override { return view; }
+    juce::var talkRecord (const juce::Identifier& key) const override { return processor.parameters.state.getProperty (key); }
+    void setTalkRecord (const juce::Identifier& key, const juce::var& value) override
+    {
+        auto& state = processor.parameters.state;
+        if (value.isVoid())
+            state.removeProperty (key, nullptr);
+        else
+            state.setProperty (key, value, nullptr);
+    }
     SfxEngine& sfxEngine() override { return processor.sfxEngine; }
     QuickActions& quickActions() override { return *processor.getQuickActions(); }
 
@@ -39,6 +52,7 @@ public:
 
 private:
     CalvaneAudioProcessor& processor;
+    const ParameterView view;
 };
 }
 

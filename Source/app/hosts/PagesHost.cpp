@@ -2,6 +2,7 @@
 // pages did before they were given a host.
 #include "app/hosts/PagesHost.h"
 #include "app/PluginProcessor.h"
+#include "app/HostParameters.h"
 
 static_assert (PagesHost::tuneScopeSize == CalvaneAudioProcessor::tuneScopeSize);
 static_assert (PagesHost::rangeBins == CalvaneAudioProcessor::rangeBins);
@@ -11,9 +12,12 @@ namespace
 class ProcessorPagesHost final : public PagesHost
 {
 public:
-    explicit ProcessorPagesHost (CalvaneAudioProcessor& p) : processor (p) {}
+    explicit ProcessorPagesHost (CalvaneAudioProcessor& p)
+        : processor (p), view (hostparameters::viewOf (hostparameters::Area::pages, p.parameters))
+    {
+    }
 
-    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    const ParameterView& parameters() const override { return view; }
     juce::String eqParamId (bool music, int band, const char* field) const override
     {
         return music ? CalvaneAudioProcessor::musicEqParamId (band, field) : CalvaneAudioProcessor::eqParamId (band, field);
@@ -58,6 +62,7 @@ public:
 
 private:
     CalvaneAudioProcessor& processor;
+    const ParameterView view;
 };
 }
 

@@ -3,8 +3,10 @@
 // processor's own members.
 #include "app/hosts/RoutingHosts.h"
 #include "app/PluginProcessor.h"
+#include "app/HostParameters.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "routing/DriftRing.h"
+#include "routing/MicCalibrator.h"
 #include "routing/MacAppLevelMeters.h"
 #include "routing/MixOutSink.h"
 
@@ -14,9 +16,14 @@ namespace
 class ProcessorMicSetupHost final : public MicSetupHost
 {
 public:
-    explicit ProcessorMicSetupHost (CalvaneAudioProcessor& processor) : p (processor) {}
+    explicit ProcessorMicSetupHost (CalvaneAudioProcessor& processor)
+        : p (processor), view (hostparameters::viewOf (hostparameters::Area::micSetup, processor.parameters))
+    {
+    }
 
-    juce::AudioProcessorValueTreeState& parameters() override { return p.parameters; }
+    const ParameterView& parameters() const override { return view; }
+    juce::ValueTree storedCalibration() const override { return MicCalibrator::calibrationIn (p.parameters.state); }
+    void storeCalibration (const juce::ValueTree& record) override { MicCalibrator::replaceCalibrationIn (p.parameters.state, record); }
     double sampleRate() const override { return p.getSampleRate(); }
 
     void setRawInputCapture (bool on) override { p.rawInputCapture.exchange (on); }
@@ -51,15 +58,19 @@ public:
 
 private:
     CalvaneAudioProcessor& p;
+    const ParameterView view;
 };
 
 // The routing screen's view of the processor.
 class ProcessorRoutingHost final : public RoutingPanelHost
 {
 public:
-    explicit ProcessorRoutingHost (CalvaneAudioProcessor& p) : processor (p) {}
+    explicit ProcessorRoutingHost (CalvaneAudioProcessor& p)
+        : processor (p), view (hostparameters::viewOf (hostparameters::Area::routingPanel, p.parameters))
+    {
+    }
 
-    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    const ParameterView& parameters() const override { return view; }
 
     Strings copyStrings() const override
     {
@@ -119,6 +130,7 @@ public:
 
 private:
     CalvaneAudioProcessor& processor;
+    const ParameterView view;
 };
 }
 

@@ -2,17 +2,21 @@
 // parameters and live switches, and the main window's music EQ profile it keeps.
 #include "app/hosts/TakesHost.h"
 #include "app/PluginProcessor.h"
+#include "app/HostParameters.h"
 
 namespace
 {
 class ProcessorTakesHost final : public TakesHost
 {
 public:
-    explicit ProcessorTakesHost (CalvaneAudioProcessor& p) : processor (p) {}
+    explicit ProcessorTakesHost (CalvaneAudioProcessor& p)
+        : processor (p), view (hostparameters::viewOf (hostparameters::Area::takes, p.parameters))
+    {
+    }
 
     TakePlayer& player() override { return processor.takePlayer; }
     SessionRecorder& recorder() override { return processor.sessionRecorder; }
-    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    const ParameterView& parameters() const override { return view; }
     bool micMuted() const override { return processor.micMuted.load(); }
     bool musicMuted() const override { return processor.musicMuted.load(); }
     void setOn (QuickActions::Toggle toggle, bool on) override
@@ -26,6 +30,7 @@ public:
 
 private:
     CalvaneAudioProcessor& processor;
+    const ParameterView view;
 };
 }
 

@@ -38,8 +38,8 @@ constexpr int labelColumn = 174, valueColumn = 56;
 
 int chipTextWidth (const juce::String& text) { return ModernLookAndFeel::textWidth (text, 12.5f, true); }
 
-// A parameter's value in its own units, or none when the tree has no such parameter.
-std::optional<float> liveValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+// A parameter's value in its own units, or none when the host gives no such parameter.
+std::optional<float> liveValue (const ParameterView& tree, const juce::String& id)
 {
     if (auto* raw = tree.getRawParameterValue (id))
         return raw->load();

@@ -62,9 +62,12 @@ constexpr int knobRowHeight = 46;
 int chainColumns (int width) { return width >= 1100 ? 3 : 2; }
 int chainRows (int columns) { return ((int) std::size (chainLooks) + columns - 1) / columns; }
 
+// The live parameter of a chain id, or nullptr for the chain's own ids that no parameter
+// stands behind ("X_HARMONY", "HARSH_REDUCE", ...).
 juce::RangedAudioParameter* parameterOf (TakesHost& host, const juce::String& id)
 {
-    return host.parameters().getParameter (id);
+    const auto& parameters = host.parameters();
+    return parameters.contains (id) ? parameters.getParameter (id) : nullptr;
 }
 
 // A value as the parameter itself would hold it (its steps and limits).

@@ -48,7 +48,7 @@ TEST (MarkerEffects, KeyChangesCountEarlyAndClamp)
         int transpose;
     };
     CalvaneAudioProcessor p;
-    EffectApplier applier (p.parameters);
+    EffectApplier applier (ParameterView::whole (p.parameters));
     for (auto c : { Case { 9.8, 0 }, Case { 9.9, 2 }, Case { 19.8, 2 }, Case { 19.9, 1 }, Case { 5.0, 0 } })
     {
         playTo (applier, markers, c.t);
@@ -71,7 +71,7 @@ TEST (MarkerEffects, TransposeIsWrittenOnlyWhenItChanges)
     HostListener host (p, paramid::musicTranspose);
     p.addListener (&host);
     {
-        EffectApplier applier (p.parameters);
+        EffectApplier applier (ParameterView::whole (p.parameters));
         for (int i = 0; i < 10; ++i)
             playTo (applier, {}, i, 2);
         EXPECT_EQ (host.changes, 1);
@@ -92,7 +92,7 @@ TEST (MarkerEffects, RangesHoldAndRestoreInReverse)
     setValue (p, paramid::reverbMix, 80.0f);
     setValue (p, paramid::echoOn, 0.0f);
     setValue (p, paramid::echoMix, 10.0f);
-    EffectApplier applier (p.parameters);
+    EffectApplier applier (ParameterView::whole (p.parameters));
     const std::vector<Marker> markers { { 10.0, MarkerType::BigReverb, 4.0f } };
 
     playTo (applier, markers, 9.99);
@@ -124,7 +124,7 @@ TEST (MarkerEffects, ValuesTheSingerChangedDuringAHoldAreKept)
 {
     CalvaneAudioProcessor p;
     setValue (p, paramid::flexTune, 10.0f);
-    EffectApplier applier (p.parameters);
+    EffectApplier applier (ParameterView::whole (p.parameters));
     const std::vector<Marker> markers { { 5.0, MarkerType::VibratoEnding, 3.0f } };
     playTo (applier, markers, 6.0);
     EXPECT_EQ (valueOf (p, paramid::flexTune), 70.0f);
@@ -141,7 +141,7 @@ TEST (MarkerEffects, TouchingRangesStayOnAcrossTheSeam)
     HostListener host (p, paramid::voiceFxMode);
     p.addListener (&host);
     {
-        EffectApplier applier (p.parameters);
+        EffectApplier applier (ParameterView::whole (p.parameters));
         const std::vector<Marker> markers { { 10.0, MarkerType::Lofi, 5.0f }, { 15.0, MarkerType::Lofi, 5.0f } };
         playTo (applier, markers, 12.0);
         EXPECT_EQ (valueOf (p, paramid::voiceFxMode), 4.0f);
@@ -171,7 +171,7 @@ TEST (MarkerEffects, StopAllEndsEveryHoldAndTheDestructorRestores)
     const std::vector<Marker> markers { { 0.0, MarkerType::Harmony, 20.0f }, { 0.0, MarkerType::Lofi, 20.0f },
                                         { 0.0, MarkerType::BigReverb, 20.0f }, { 0.0, MarkerType::VibratoEnding, 20.0f } };
     {
-        EffectApplier applier (p.parameters);
+        EffectApplier applier (ParameterView::whole (p.parameters));
         playTo (applier, markers, 1.0);
         EXPECT_EQ (valueOf (p, paramid::harmonyOn), 1.0f);
         EXPECT_EQ (valueOf (p, paramid::voiceFxMode), 4.0f);
@@ -188,7 +188,7 @@ TEST (MarkerEffects, StopAllEndsEveryHoldAndTheDestructorRestores)
 TEST (MarkerEffects, MissingParametersReadAsZeroAndAreSkipped)
 {
     CalvaneAudioProcessor p;
-    EffectApplier applier (p.parameters);
+    EffectApplier applier (ParameterView::whole (p.parameters));
     applier.hold (EffectApplier::Harmony, "NO_SUCH_PARAMETER", 5.0f);
     ASSERT_EQ (applier.held[EffectApplier::Harmony].size(), 1u);
     EXPECT_EQ (applier.held[EffectApplier::Harmony][0].before, 0.0f);

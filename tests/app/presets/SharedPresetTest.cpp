@@ -49,6 +49,7 @@ TEST (ShareCodes, FailureMessages)
 {
     CalvaneAudioProcessor p;
     auto& tree = p.parameters;
+    const auto view = ParameterView::whole (tree);
     const auto deep = "{\"a\":" + juce::String::repeatedString ("[", 65000);
     // The same nesting behind a string in single quotes that holds a double quote: a code
     // of about 150 characters.
@@ -92,7 +93,7 @@ TEST (ShareCodes, FailureMessages)
         sharedpreset::Preset preset;
         preset.name = "untouched";
         juce::String error = "stale";
-        EXPECT_FALSE (sharedpreset::parse (c.text, tree, preset, error)) << c.text.substring (0, 60);
+        EXPECT_FALSE (sharedpreset::parse (c.text, view, preset, error)) << c.text.substring (0, 60);
         EXPECT_EQ (error, TRANS (c.error)) << c.text.substring (0, 60);
         EXPECT_EQ (preset.name, "untouched");
     }
@@ -102,15 +103,16 @@ TEST (ShareCodes, CodeFormAndPlacement)
 {
     CalvaneAudioProcessor p;
     auto& tree = p.parameters;
+    const auto view = ParameterView::whole (tree);
     resetToDefaults (tree);
-    auto atDefaults = sharedpreset::capture (tree, "Plain", {}, {});
-    const auto defaultsVar = sharedpreset::toVar (atDefaults, true, &tree);
+    auto atDefaults = sharedpreset::capture (view, "Plain", {}, {});
+    const auto defaultsVar = sharedpreset::toVar (atDefaults, true, &view);
     EXPECT_EQ (defaultsVar["sound"].getDynamicObject()->getProperties().size(), 0);
     EXPECT_EQ (defaultsVar["device"].getDynamicObject()->getProperties().size(), 0);
 
     setPlain (p, paramid::reverbMix, 61.25f);
-    const auto preset = sharedpreset::capture (tree, juce::String::fromUTF8 ("Đêm 🎤 nhạc"), "Mai", "Line one\nLine two");
-    const auto code = sharedpreset::toCode (preset, tree);
+    const auto preset = sharedpreset::capture (view, juce::String::fromUTF8 ("Đêm 🎤 nhạc"), "Mai", "Line one\nLine two");
+    const auto code = sharedpreset::toCode (preset, view);
     ASSERT_TRUE (code.startsWith ("ZV2:"));
     EXPECT_TRUE (code.substring (4).containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"));
 
@@ -119,7 +121,7 @@ TEST (ShareCodes, CodeFormAndPlacement)
     {
         sharedpreset::Preset read;
         juce::String error;
-        ASSERT_TRUE (sharedpreset::parse (pasted, tree, read, error)) << error;
+        ASSERT_TRUE (sharedpreset::parse (pasted, view, read, error)) << error;
         EXPECT_EQ (read.name, juce::String::fromUTF8 ("Đêm 🎤 nhạc"));
         EXPECT_EQ (read.desc, "Line one\nLine two");
         EXPECT_EQ (read.app, juce::String (ZORVA_VERSION));
@@ -130,7 +132,7 @@ TEST (ShareCodes, CodeFormAndPlacement)
     // A line break inside the code ends it.
     sharedpreset::Preset read;
     juce::String error;
-    EXPECT_FALSE (sharedpreset::parse (code.substring (0, 20) + "\n" + code.substring (20), tree, read, error));
+    EXPECT_FALSE (sharedpreset::parse (code.substring (0, 20) + "\n" + code.substring (20), view, read, error));
     EXPECT_EQ (error, TRANS ("This preset code is damaged. Copy it again in full."));
 }
 
@@ -138,12 +140,13 @@ TEST (ShareCodes, ValuesAreCheckedAndSnapped)
 {
     CalvaneAudioProcessor p;
     auto& tree = p.parameters;
+    const auto view = ParameterView::whole (tree);
     sharedpreset::Preset preset;
     juce::String error;
     ASSERT_TRUE (sharedpreset::parse (R"({"zorva":"preset","v":2.9,"name":"  ","sound":{
         "AUTOTUNE_AMOUNT": 250, "EQ1_ON": 0.6, "AUTOTUNE_MODE": 2.5, "RETUNE_SPEED": -5, "REVERB_MIX": "30",
         "HUMANIZE": null, "MIC_VOLUME": 0.5, "KEY": 3, "EQ2_GAIN": 1.23456, "VIBRATO": true, "nope": 1},
-        "device":{"MIC_VOLUME": 1e300, "AUTOTUNE_AMOUNT": 1}})", tree, preset, error)) << error;
+        "device":{"MIC_VOLUME": 1e300, "AUTOTUNE_AMOUNT": 1}})", view, preset, error)) << error;
     EXPECT_EQ (preset.name, TRANS ("Shared preset"));
     EXPECT_EQ ((double) preset.sound[paramid::autotuneAmount], 100.0);
     EXPECT_EQ ((double) preset.sound["EQ1_ON"], 1.0);
@@ -158,9 +161,9 @@ TEST (ShareCodes, ValuesAreCheckedAndSnapped)
     EXPECT_FALSE (preset.device.contains (paramid::autotuneAmount));
 
     double legal = 0;
-    EXPECT_FALSE (sharedpreset::legalValue (tree, paramid::autotuneAmount, std::numeric_limits<double>::infinity(), legal));
-    EXPECT_FALSE (sharedpreset::legalValue (tree, "NO_SUCH", 1.0, legal));
-    EXPECT_TRUE (sharedpreset::legalValue (tree, paramid::musicTranspose, 4.5, legal));
+    EXPECT_FALSE (sharedpreset::legalValue (view, paramid::autotuneAmount, std::numeric_limits<double>::infinity(), legal));
+    EXPECT_FALSE (sharedpreset::legalValue (view, "NO_SUCH", 1.0, legal));
+    EXPECT_TRUE (sharedpreset::legalValue (view, paramid::musicTranspose, 4.5, legal));
     EXPECT_EQ (legal, 4.0);   // the integer range's own snapping
 }
 
@@ -168,21 +171,22 @@ TEST (ShareCodes, ChangesApplyAndExactUndo)
 {
     CalvaneAudioProcessor p;
     auto& tree = p.parameters;
+    const auto view = ParameterView::whole (tree);
     p.applyStudioPreset (3);
     setPlain (p, paramid::micVolume, 0.3f);
-    const auto source = sharedpreset::capture (tree, "Trap", {}, {});
-    EXPECT_TRUE (sharedpreset::soundChanges (source, tree).empty());
-    EXPECT_EQ (sharedpreset::applySound (source, tree).size(), 0);
+    const auto source = sharedpreset::capture (view, "Trap", {}, {});
+    EXPECT_TRUE (sharedpreset::soundChanges (source, view).empty());
+    EXPECT_EQ (sharedpreset::applySound (source, view).size(), 0);
 
     p.applyStudioPreset (6);
     std::map<juce::String, float> before;
     for (auto* param : p.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
             before[ranged->getParameterID()] = ranged->getValue();
-    const auto undo = sharedpreset::applySound (source, tree);
+    const auto undo = sharedpreset::applySound (source, view);
     EXPECT_GT (undo.size(), 5);
     EXPECT_FALSE (undo.contains (paramid::micVolume));
-    sharedpreset::applyValues (undo, tree);
+    sharedpreset::applyValues (undo, view);
     for (auto* param : p.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
         {
@@ -194,6 +198,7 @@ TEST (ShareCodes, LegacyCodesChangeOnlyTheirPart)
 {
     CalvaneAudioProcessor p;
     auto& tree = p.parameters;
+    const auto view = ParameterView::whole (tree);
     const juce::String json = R"({"name":"Old","tuneAmount":70,"tuneMode":7,"eqBands":[{"freq":5}],"reverbAmount":"nan"})";
     const juce::String texts[] = { legacyCode ("zv1:", json), "first KE1:e30= then " + legacyCode ("ZV1:", json) + " end",
                                    "  " + json + "  " };
@@ -201,7 +206,7 @@ TEST (ShareCodes, LegacyCodesChangeOnlyTheirPart)
     {
         sharedpreset::Preset preset;
         juce::String error;
-        ASSERT_TRUE (sharedpreset::parse (text, tree, preset, error)) << error << " " << text;
+        ASSERT_TRUE (sharedpreset::parse (text, view, preset, error)) << error << " " << text;
         EXPECT_FALSE (preset.complete);
         EXPECT_EQ (preset.version, 1);
         EXPECT_EQ (preset.name, "Old");
@@ -214,7 +219,7 @@ TEST (ShareCodes, LegacyCodesChangeOnlyTheirPart)
 
         setPlain (p, paramid::echoMix, 17.0f);
         setPlain (p, paramid::harmonyOn, 1.0f);
-        sharedpreset::applySound (preset, tree);
+        sharedpreset::applySound (preset, view);
         presettest::expectPlain (p, paramid::echoMix, 17.0f);
         EXPECT_EQ (plain (p, paramid::harmonyOn), 1.0f);
         EXPECT_EQ (plain (p, paramid::autotuneAmount), 70.0f);
@@ -247,16 +252,16 @@ TEST (ShareCodes, EveryPresetRoundTrips)
     for (const auto& [name, apply] : presets)
     {
         apply();
-        const auto shared = sharedpreset::capture (source.parameters, name, "Zorva", {});
-        const auto code = sharedpreset::toCode (shared, source.parameters);
-        EXPECT_TRUE (sharedpreset::soundChanges (shared, source.parameters).empty()) << name;
+        const auto shared = sharedpreset::capture (ParameterView::whole (source.parameters), name, "Zorva", {});
+        const auto code = sharedpreset::toCode (shared, ParameterView::whole (source.parameters));
+        EXPECT_TRUE (sharedpreset::soundChanges (shared, ParameterView::whole (source.parameters)).empty()) << name;
 
         resetToDefaults (target.parameters);
         sharedpreset::Preset read;
         juce::String error;
-        ASSERT_TRUE (sharedpreset::parse (code, target.parameters, read, error)) << name << ": " << error;
+        ASSERT_TRUE (sharedpreset::parse (code, ParameterView::whole (target.parameters), read, error)) << name << ": " << error;
         EXPECT_EQ (read.name, name);
-        sharedpreset::applySound (read, target.parameters);
+        sharedpreset::applySound (read, ParameterView::whole (target.parameters));
         for (const auto& id : sharedpreset::soundIds())
         {
             auto* a = source.parameters.getParameter (id);
@@ -331,11 +336,11 @@ TEST (ShareCodes, BrokenUtf8IsReadSafely)
     const std::string bytes = "ke1:ab" + std::string (80, '\xff') + "c then ZV1:e30= a}nd RH1:";
     sharedpreset::Preset preset;
     juce::String error;
-    EXPECT_TRUE (sharedpreset::parse (jsontext::fromUtf8Bytes (bytes.data(), bytes.size()), p.parameters, preset, error)) << error;
+    EXPECT_TRUE (sharedpreset::parse (jsontext::fromUtf8Bytes (bytes.data(), bytes.size()), ParameterView::whole (p.parameters), preset, error)) << error;
     EXPECT_FALSE (preset.complete);
 
     const char zv2[] = "ZV2:\xf0\x9f\x8e";   // a code cut inside a character
-    EXPECT_FALSE (sharedpreset::parse (jsontext::fromUtf8Bytes (zv2, 7), p.parameters, preset, error));
+    EXPECT_FALSE (sharedpreset::parse (jsontext::fromUtf8Bytes (zv2, 7), ParameterView::whole (p.parameters), preset, error));
     EXPECT_EQ (jsontext::fromUtf8Bytes ("a\xc3\x28z\xed\xa0\x80", 7), "a?(z???");
     EXPECT_EQ (jsontext::fromUtf8Bytes ("\xe1\xbb\x8d\xf0\x9f\x8e\xa4", 7), juce::String::fromUTF8 ("ọ🎤"));
 }

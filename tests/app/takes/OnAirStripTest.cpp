@@ -19,7 +19,7 @@ struct NotingHost final : TakesHost
     explicit NotingHost (CalvaneAudioProcessor& p) : real (makeTakesHost (p)) {}
     TakePlayer& player() override { return real->player(); }
     SessionRecorder& recorder() override { return real->recorder(); }
-    juce::AudioProcessorValueTreeState& parameters() override { return real->parameters(); }
+    const ParameterView& parameters() const override { return real->parameters(); }
     bool micMuted() const override { return real->micMuted(); }
     bool musicMuted() const override { return real->musicMuted(); }
     void setOn (QuickActions::Toggle t, bool on) override

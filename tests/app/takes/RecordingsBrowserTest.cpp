@@ -534,7 +534,7 @@ TEST_F (BrowserTest, CopyPresetPutsTheTakesVoiceSettingsOnTheClipboard)
     ASSERT_TRUE (code.startsWith ("ZV2:")) << code;
     sharedpreset::Preset preset;
     juce::String error;
-    ASSERT_TRUE (sharedpreset::parse (code, processor.parameters, preset, error)) << error;
+    ASSERT_TRUE (sharedpreset::parse (code, ParameterView::whole (processor.parameters), preset, error)) << error;
     EXPECT_EQ (preset.name, "Good");
 }
 

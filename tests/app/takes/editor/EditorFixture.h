@@ -113,7 +113,7 @@ struct PanelHost final : TakesHost
     explicit PanelHost (CalvaneAudioProcessor& p) : inner (makeTakesHost (p)) {}
     TakePlayer& player() override { return inner->player(); }
     SessionRecorder& recorder() override { return inner->recorder(); }
-    juce::AudioProcessorValueTreeState& parameters() override { return inner->parameters(); }
+    const ParameterView& parameters() const override { return inner->parameters(); }
     bool micMuted() const override { return inner->micMuted(); }
     bool musicMuted() const override { return inner->musicMuted(); }
     void setOn (QuickActions::Toggle t, bool on) override { inner->setOn (t, on); }
