@@ -23,8 +23,8 @@ public:
 
     // The parameters the area reads and sets (the automatic key, the music key shift, the
     // tuning offset and the effects the song markers hold); then the processor's own
-    // objects the area works on: the live scorer, the local overlay server, the session recorder and the stored
-    // singers (reloaded by the processor; read here).
+    // objects the area works on: the live scorer, the local overlay server, the session
+    // recorder and the stored singers (reloaded by the processor; read here).
     virtual const ParameterView& parameters() const = 0;
     virtual vocaldsp::SingScore& singScore() = 0;
     virtual karaoke::ScoreOverlayServer& overlayServer() = 0;

@@ -3,8 +3,8 @@
 // Sound Effects window) reads of and asks of the audio processor. The pads do not see
 // the processor itself; the application supplies the one implementation (Source/app/hosts/),
 // and tests may supply their own. Where the pads used an object of the processor
-// directly (the pad player, the mute flags), the host hands out
-// that object, so what the pads do is unchanged.
+// directly (the pad player, the mute flags), the host hands out that object, so what the
+// pads do is unchanged.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "dsp/ParameterView.h"
 #include <atomic>

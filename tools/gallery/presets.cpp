@@ -374,7 +374,7 @@ void renderCommunity (ModernLookAndFeel& laf, const theme::Preset& preset, const
                    page.mouseMove (mouseAt (page, page.buttonRect (0).getCentre()));
                }, 1.0f), true);
     sheet.add ("The import question", pageShot (CommunityPage::Tab::quickShare, [&] (CommunityPage& page, Backdrop&) {
-                   auto shared = sharedpreset::capture (processor.parameters, utf8 ("Bolero của Lan"), utf8 ("Lan **Studio**"),
+                   auto shared = sharedpreset::capture (ParameterView::whole (processor.parameters), utf8 ("Bolero của Lan"), utf8 ("Lan **Studio**"),
                                                         utf8 ("Giọng ấm, vang dài cho bolero."));
                    const std::pair<const char*, double> changes[] = { { "AUTOTUNE_AMOUNT", 72 }, { "RETUNE_SPEED", 25 },
                                                                       { "EQ2_GAIN", 2.5 }, { "DEESS_AMOUNT", 55 },
@@ -384,7 +384,7 @@ void renderCommunity (ModernLookAndFeel& laf, const theme::Preset& preset, const
                        shared.sound.set (id, v);
                    shared.device.set ("INPUT_TRIM_DB", 4.5);
                    shared.device.set ("MIC_VOLUME", 80);
-                   juce::SystemClipboard::copyTextToClipboard (sharedpreset::toCode (shared, processor.parameters));
+                   juce::SystemClipboard::copyTextToClipboard (sharedpreset::toCode (shared, ParameterView::whole (processor.parameters)));
                    page.pasteAndApplyShareCode();
                    pump (300);
                    if (auto dialog = page.getImportDialog())

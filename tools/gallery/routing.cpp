@@ -5,6 +5,7 @@
 // suite's own device type; the processor's routing state is set by hand.
 #include "SheetKit.h"
 #include "app/AudioDeviceAccess.h"
+#include "app/HostParameters.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "routing/AudioRoutingPanel.h"
@@ -27,8 +28,11 @@ void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (
 class SheetHost : public RoutingPanelHost
 {
 public:
-    explicit SheetHost (CalvaneAudioProcessor& p) : processor (p) {}
-    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    explicit SheetHost (CalvaneAudioProcessor& p)
+        : processor (p), view (hostparameters::viewOf (hostparameters::Area::routingPanel, p.parameters))
+    {
+    }
+    const ParameterView& parameters() const override { return view; }
     Strings copyStrings() const override { return strings; }
     MixOut mixOut() const override { return mix; }
     bool hasCapture() const override { return true; }
@@ -46,6 +50,7 @@ public:
     juce::StringArray livestreamDevices() const override { return livestream; }
 
     CalvaneAudioProcessor& processor;
+    const ParameterView view;
     Strings strings;
     MixOut mix;
     int device = -1;
