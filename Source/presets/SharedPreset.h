@@ -52,6 +52,6 @@ juce::NamedValueSet applySound (const Preset& preset, const ParameterView& tree)
 void applyValues (const juce::NamedValueSet& values, const ParameterView& tree);
 
 // A value from outside as the parameter's legal plain value; false when the id is no
-// parameter or the value is not a finite number or boolean.
+// parameter of the view or the value is not a finite number or boolean.
 bool legalValue (const ParameterView& tree, const juce::String& id, const juce::var& value, double& out);
 }
