@@ -86,7 +86,7 @@ Inflated inflateCode (const juce::MemoryBlock& input, juce::MemoryOutputStream& 
     return result;
 }
 
-void readGroup (const juce::var& value, const juce::StringArray& ids, const ParameterView& tree,
+void readGroup (const juce::var& value, const juce::StringArray& ids, const ParameterView& parameters,
                 juce::NamedValueSet& out)
 {
     auto held = value;
@@ -98,12 +98,12 @@ void readGroup (const juce::var& value, const juce::StringArray& ids, const Para
     {
         const auto id = props.getName (i).toString();
         double legal;
-        if (ids.contains (id) && legalValue (tree, id, props.getValueAt (i), legal))
+        if (ids.contains (id) && legalValue (parameters, id, props.getValueAt (i), legal))
             out.set (props.getName (i), legal);
     }
 }
 
-bool fromV2 (const juce::var& value, const ParameterView& tree, Preset& preset, juce::String& error)
+bool fromV2 (const juce::var& value, const ParameterView& parameters, Preset& preset, juce::String& error)
 {
     if (value.getProperty ("zorva", {}).toString() != "preset")
     {
@@ -124,8 +124,8 @@ bool fromV2 (const juce::var& value, const ParameterView& tree, Preset& preset, 
     p.author = cleanText (value.getProperty ("author", {}).toString(), 32, true);
     p.desc = cleanText (value.getProperty ("desc", {}).toString(), 200, false);
     p.app = cleanText (value.getProperty ("app", {}).toString(), 16, true);
-    readGroup (value.getProperty ("sound", {}), soundIds(), tree, p.sound);
-    readGroup (value.getProperty ("device", {}), deviceIds(), tree, p.device);
+    readGroup (value.getProperty ("sound", {}), soundIds(), parameters, p.sound);
+    readGroup (value.getProperty ("device", {}), deviceIds(), parameters, p.device);
     p.complete = true;
     p.version = 2;
     if (p.name.isEmpty())
@@ -134,7 +134,7 @@ bool fromV2 (const juce::var& value, const ParameterView& tree, Preset& preset, 
     return true;
 }
 
-bool fromZv1 (const juce::String& text, const ParameterView& tree, Preset& preset, juce::String& error)
+bool fromZv1 (const juce::String& text, const ParameterView& parameters, Preset& preset, juce::String& error)
 {
     CommunityStore::CommunityPreset record;
     juce::String decodeError;
@@ -148,7 +148,7 @@ bool fromZv1 (const juce::String& text, const ParameterView& tree, Preset& prese
     for (const auto& [id, value] : CommunityStore::soundValues (record))
     {
         double legal;
-        if (legalValue (tree, id, value, legal))
+        if (legalValue (parameters, id, value, legal))
             p.sound.set (juce::Identifier (id), legal);
     }
 
@@ -164,7 +164,7 @@ bool fromZv1 (const juce::String& text, const ParameterView& tree, Preset& prese
 }
 
 juce::var groupVar (const juce::NamedValueSet& values, const juce::StringArray& ids, bool omitDefaults,
-                    const ParameterView* tree)
+                    const ParameterView* parameters)
 {
     auto* group = new juce::DynamicObject();
     for (const auto& id : ids)
@@ -173,8 +173,8 @@ juce::var groupVar (const juce::NamedValueSet& values, const juce::StringArray& 
         if (value == nullptr)
             continue;
         const double v = (double) *value;
-        if (omitDefaults && tree != nullptr)
-            if (auto* p = tree->getParameter (id))
+        if (omitDefaults && parameters != nullptr)
+            if (auto* p = parameters->getParameter (id))
                 if (std::abs (v - defaultPlain (*p)) <= tolerance (*p))
                     continue;
         group->setProperty (juce::Identifier (id), round3 (v));
@@ -219,10 +219,10 @@ juce::String cleanText (const juce::String& text, int maximum, bool singleLine)
     return s.substring (0, maximum).trim();
 }
 
-bool legalValue (const ParameterView& tree, const juce::String& id, const juce::var& value, double& out)
+bool legalValue (const ParameterView& parameters, const juce::String& id, const juce::var& value, double& out)
 {
     // The id may come from pasted text: one the view lacks is refused, not looked up.
-    auto* param = tree.contains (id) ? tree.getParameter (id) : nullptr;
+    auto* param = parameters.contains (id) ? parameters.getParameter (id) : nullptr;
     if (param == nullptr || ! (jsontext::isNumber (value) || value.isBool()))
         return false;
     const double d = (double) value;
@@ -245,7 +245,7 @@ bool legalValue (const ParameterView& tree, const juce::String& id, const juce::
     return true;
 }
 
-Preset capture (const ParameterView& tree, const juce::String& name, const juce::String& author,
+Preset capture (const ParameterView& parameters, const juce::String& name, const juce::String& author,
                 const juce::String& description)
 {
     Preset p;
@@ -254,10 +254,10 @@ Preset capture (const ParameterView& tree, const juce::String& name, const juce:
     p.desc = cleanText (description, 200, false);
     p.app = appversion::text;
     for (const auto& id : soundIds())
-        if (auto* raw = tree.getRawParameterValue (id))
+        if (auto* raw = parameters.getRawParameterValue (id))
             p.sound.set (juce::Identifier (id), round3 (raw->load()));
     for (const auto& id : deviceIds())
-        if (auto* raw = tree.getRawParameterValue (id))
+        if (auto* raw = parameters.getRawParameterValue (id))
             p.device.set (juce::Identifier (id), round3 (raw->load()));
     return p;
 }
@@ -302,7 +302,7 @@ bool fromRecordingInfo (const juce::File& takeFolder, Preset& preset, juce::Stri
     return true;
 }
 
-juce::var toVar (const Preset& preset, bool omitDefaults, const ParameterView* tree)
+juce::var toVar (const Preset& preset, bool omitDefaults, const ParameterView* parameters)
 {
     auto* o = new juce::DynamicObject();
     o->setProperty ("zorva", "preset");
@@ -314,14 +314,14 @@ juce::var toVar (const Preset& preset, bool omitDefaults, const ParameterView* t
         o->setProperty ("desc", preset.desc);
     if (preset.app.isNotEmpty())
         o->setProperty ("app", preset.app);
-    o->setProperty ("sound", groupVar (preset.sound, soundIds(), omitDefaults, tree));
-    o->setProperty ("device", groupVar (preset.device, deviceIds(), omitDefaults, tree));
+    o->setProperty ("sound", groupVar (preset.sound, soundIds(), omitDefaults, parameters));
+    o->setProperty ("device", groupVar (preset.device, deviceIds(), omitDefaults, parameters));
     return juce::var (o);
 }
 
-juce::String toCode (const Preset& preset, const ParameterView& tree)
+juce::String toCode (const Preset& preset, const ParameterView& parameters)
 {
-    const auto json = jsontext::write (toVar (preset, true, &tree), jsontext::Layout::compact);
+    const auto json = jsontext::write (toVar (preset, true, &parameters), jsontext::Layout::compact);
     const auto* bytes = json.toRawUTF8();
     const auto size = (uLong) json.getNumBytesAsUTF8();
 
@@ -345,7 +345,7 @@ juce::String toCode (const Preset& preset, const ParameterView& tree)
     return prefixV2 + text;
 }
 
-bool parse (const juce::String& pasted, const ParameterView& tree, Preset& preset, juce::String& error)
+bool parse (const juce::String& pasted, const ParameterView& parameters, Preset& preset, juce::String& error)
 {
     error.clear();
     // Pasted text may hold broken UTF-8: only whole characters are looked at.
@@ -398,7 +398,7 @@ bool parse (const juce::String& pasted, const ParameterView& tree, Preset& prese
             error = damaged;
             return false;
         }
-        return fromV2 (json, tree, preset, error);
+        return fromV2 (json, parameters, preset, error);
     }
 
     if (text.startsWithChar ('{'))
@@ -410,9 +410,9 @@ bool parse (const juce::String& pasted, const ParameterView& tree, Preset& prese
             return false;
         }
         if (json.getProperty ("zorva", {}).toString() == "preset")
-            return fromV2 (json, tree, preset, error);
+            return fromV2 (json, parameters, preset, error);
         if (json.hasProperty ("tuneAmount") || json.hasProperty ("eqBands"))
-            return fromZv1 (text, tree, preset, error);
+            return fromZv1 (text, parameters, preset, error);
         error = TRANS ("This is not a Zorva preset.");
         return false;
     }
@@ -421,18 +421,18 @@ bool parse (const juce::String& pasted, const ParameterView& tree, Preset& prese
     {
         if (! text.containsIgnoreCase (legacy))
             continue;
-        return fromZv1 (juce::String (legacy) + codeAfter (text, legacy, false), tree, preset, error);
+        return fromZv1 (juce::String (legacy) + codeAfter (text, legacy, false), parameters, preset, error);
     }
     error = TRANS ("No preset code found. A code starts with ZV2:");
     return false;
 }
 
-std::vector<Change> soundChanges (const Preset& preset, const ParameterView& tree)
+std::vector<Change> soundChanges (const Preset& preset, const ParameterView& parameters)
 {
     std::vector<Change> changes;
     for (const auto& id : soundIds())
     {
-        auto* p = tree.getParameter (id);
+        auto* p = parameters.getParameter (id);
         if (p == nullptr)
             continue;
         double target;
@@ -442,18 +442,18 @@ std::vector<Change> soundChanges (const Preset& preset, const ParameterView& tre
             target = defaultPlain (*p);
         else
             continue;
-        const double current = (double) tree.getRawParameterValue (id)->load();
+        const double current = (double) parameters.getRawParameterValue (id)->load();
         if (std::abs (current - target) > tolerance (*p))
             changes.push_back ({ id, current, target });
     }
     return changes;
 }
 
-juce::NamedValueSet applySound (const Preset& preset, const ParameterView& tree)
+juce::NamedValueSet applySound (const Preset& preset, const ParameterView& parameters)
 {
     juce::NamedValueSet undo;
-    for (const auto& change : soundChanges (preset, tree))
-        if (auto* p = tree.getParameter (change.paramId))
+    for (const auto& change : soundChanges (preset, parameters))
+        if (auto* p = parameters.getParameter (change.paramId))
         {
             undo.set (juce::Identifier (change.paramId), change.from);
             setPlain (*p, change.to);
@@ -461,11 +461,11 @@ juce::NamedValueSet applySound (const Preset& preset, const ParameterView& tree)
     return undo;
 }
 
-void applyValues (const juce::NamedValueSet& values, const ParameterView& tree)
+void applyValues (const juce::NamedValueSet& values, const ParameterView& parameters)
 {
     for (int i = 0; i < values.size(); ++i)
-        if (const auto id = values.getName (i).toString(); tree.contains (id))
-            if (auto* p = tree.getParameter (id))
+        if (const auto id = values.getName (i).toString(); parameters.contains (id))
+            if (auto* p = parameters.getParameter (id))
                 setPlain (*p, (double) values.getValueAt (i));
 }
 }

@@ -36,22 +36,22 @@ const juce::StringArray& deviceIds();
 
 juce::String cleanText (const juce::String& text, int maximum, bool singleLine);
 
-Preset capture (const ParameterView& tree, const juce::String& name,
+Preset capture (const ParameterView& parameters, const juce::String& name,
                 const juce::String& author, const juce::String& description);
 bool fromRecordingInfo (const juce::File& takeFolder, Preset& preset, juce::String& error);
 
-juce::var toVar (const Preset& preset, bool omitDefaults, const ParameterView* tree);
-juce::String toCode (const Preset& preset, const ParameterView& tree);
+juce::var toVar (const Preset& preset, bool omitDefaults, const ParameterView* parameters);
+juce::String toCode (const Preset& preset, const ParameterView& parameters);
 
 // Reads pasted text; on failure the error holds the (translated) reason and the
 // preset is left as it was.
-bool parse (const juce::String& text, const ParameterView& tree, Preset& preset, juce::String& error);
+bool parse (const juce::String& text, const ParameterView& parameters, Preset& preset, juce::String& error);
 
-std::vector<Change> soundChanges (const Preset& preset, const ParameterView& tree);
-juce::NamedValueSet applySound (const Preset& preset, const ParameterView& tree);
-void applyValues (const juce::NamedValueSet& values, const ParameterView& tree);
+std::vector<Change> soundChanges (const Preset& preset, const ParameterView& parameters);
+juce::NamedValueSet applySound (const Preset& preset, const ParameterView& parameters);
+void applyValues (const juce::NamedValueSet& values, const ParameterView& parameters);
 
 // A value from outside as the parameter's legal plain value; false when the id is no
 // parameter of the view or the value is not a finite number or boolean.
-bool legalValue (const ParameterView& tree, const juce::String& id, const juce::var& value, double& out);
+bool legalValue (const ParameterView& parameters, const juce::String& id, const juce::var& value, double& out);
 }
