@@ -277,6 +277,39 @@ TEST (VideoProject, DamagedOrOddFilesLoadAsDefaults)
     EXPECT_EQ (song.getNumberOfChildFiles (juce::File::findFiles, "*"), 0);
 }
 
+// A file refused only because too many names were read from files lately is not
+// damaged: it stays where it is, whole, is not reported as kept aside, and the defaults
+// standing in for it are never saved over it.
+TEST (VideoProject, AFileRefusedForNowStaysInPlace)
+{
+    // Files with names of their own fill the stored files' ledger.
+    for (int first = 0; jsontext::storedNames().size() < jsontext::maxStoredNames; first += jsontext::maxMembers)
+    {
+        const int count = std::min (jsontext::maxMembers, jsontext::maxStoredNames - jsontext::storedNames().size());
+        juce::String text ("{");
+        for (int i = 0; i < count; ++i)
+            text << (i > 0 ? "," : "") << "\"filler" << (first + i) << "\":" << i;
+        ASSERT_TRUE (jsontext::parseUntrusted (text + "}").isObject());
+    }
+
+    zorvatest::ScratchFolder take;
+    const auto file = take.folder.getChildFile ("video.json");
+    const juce::String stored ("{\"dim\": 0.5, \"title\": \"Mine\"}");
+    ASSERT_TRUE (file.replaceWithText (stored));
+    juce::File aside;
+    auto p = VideoProject().load (take.folder, &aside);
+    EXPECT_TRUE (p.unreadForNow);
+    EXPECT_EQ (p.dim, 0.25f);
+    EXPECT_EQ (aside, juce::File());
+    EXPECT_FALSE (p.save (take.folder));
+    EXPECT_EQ (fileText (file), stored);
+    EXPECT_EQ (take.folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+
+    // A project read from a value no longer stands in for an unread file.
+    p.fromVar (jsontext::parseUntrusted ("{}"));
+    EXPECT_FALSE (p.unreadForNow);
+}
+
 TEST (VideoProject, TemplatesSetTheirLook)
 {
     struct Case
