@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "video/VideoProject.h"
 #include "core/compat/JsonText.h"
+#include "support/FullStoredLedger.h"
 #include "support/TestHome.h"
 
 #include <cstring>
@@ -282,15 +283,7 @@ TEST (VideoProject, DamagedOrOddFilesLoadAsDefaults)
 // standing in for it are never saved over it.
 TEST (VideoProject, AFileRefusedForNowStaysInPlace)
 {
-    // Files with names of their own fill the stored files' ledger.
-    for (int first = 0; jsontext::storedNames().size() < jsontext::maxStoredNames; first += jsontext::maxMembers)
-    {
-        const int count = std::min (jsontext::maxMembers, jsontext::maxStoredNames - jsontext::storedNames().size());
-        juce::String text ("{");
-        for (int i = 0; i < count; ++i)
-            text << (i > 0 ? "," : "") << "\"filler" << (first + i) << "\":" << i;
-        ASSERT_TRUE (jsontext::parseUntrusted (text + "}").isObject());
-    }
+    zorvatest::fillStoredNames();
 
     zorvatest::ScratchFolder take;
     const auto file = take.folder.getChildFile ("video.json");
