@@ -83,6 +83,8 @@ juce::var read (const juce::File& file, const std::function<bool (const juce::va
     return {};
 }
 
+bool refusedForNow (const juce::File& file) { return isWaiting (file); }
+
 bool write (const juce::File& file, const juce::var& value, jsontext::Layout layout)
 {
     // What the caller holds did not come from that file: writing it would lose the file.

@@ -22,6 +22,10 @@ namespace storefiles
 juce::var read (const juce::File& file, const std::function<bool (const juce::var&)>& isForm,
                 juce::File* keptAside = nullptr, juce::int64 maxBytes = std::numeric_limits<juce::int64>::max());
 
+// True while the last read of the file was refused only for now: the file is not damaged,
+// and what a caller holds in its place did not come from it.
+bool refusedForNow (const juce::File& file);
+
 // Writes the value in the given layout, CR LF line ends, UTF-8 without a byte-order
 // mark, creating the folder first. False when the write failed or is refused.
 bool write (const juce::File& file, const juce::var& value,
