@@ -62,11 +62,16 @@ juce::var AssistantSettings::toVar() const
 AssistantSettings AssistantSettings::load()
 {
     const auto file = sharedsettings::open();
-    return fromVar (jsontext::parseUntrusted (file != nullptr ? file->getValue (settingsKey) : juce::String()));
+    const auto reading = jsontext::parseStored (file != nullptr ? file->getValue (settingsKey) : juce::String());
+    auto settings = fromVar (reading.value);
+    settings.unreadForNow = reading.notNow();
+    return settings;
 }
 
 void AssistantSettings::save() const
 {
+    if (unreadForNow)
+        return;
     sharedsettings::setValue (settingsKey, jsontext::write (toVar(), jsontext::Layout::singleLine));
 }
 

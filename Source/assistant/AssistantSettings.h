@@ -22,6 +22,9 @@ struct AssistantSettings
     Mode mode = Mode::Confirm;
     bool panelOpen = false;                        // read and written back unchanged
     std::vector<Provider> customProviders;
+    // Set by load() when the stored text could not be read for now (too many names read
+    // lately): it is not damaged, so save() leaves it as it is.
+    bool unreadForNow = false;
 
     static AssistantSettings fromVar (const juce::var& stored);
     // The stored form, keys in order ("models" without blank entries, by provider id).

@@ -122,7 +122,11 @@ Legacy readLegacy (const juce::File& file, std::vector<std::pair<juce::String, j
     juce::MemoryBlock decoded;
     if (! decodeBase64 (text.substring (6), decoded))
         return Legacy::malformed;
-    const auto root = jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (decoded.getData()), decoded.getSize()));
+    const auto reading = jsontext::parseStored (jsontext::fromUtf8Bytes (static_cast<const char*> (decoded.getData()), decoded.getSize()));
+    // Refused only for now: the file stays as it is and is read on a later try.
+    if (reading.notNow())
+        return Legacy::none;
+    const auto& root = reading.value;
     if (! jsontext::isObject (root))
         return Legacy::malformed;
     for (const auto& p : root.getDynamicObject()->getProperties())

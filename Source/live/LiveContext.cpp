@@ -269,7 +269,9 @@ void LiveContext::noteSkippedFiles (const juce::Array<juce::File>& sceneFolders)
     const auto keepIfNotJson = [this] (const juce::File& file) {
         if (! platform::isRegularFile (file))
             return;
-        if (jsontext::isObject (jsontext::parseFile (file)))
+        // A file refused only for now holds JSON as far as anyone can tell: it stays.
+        const auto reading = jsontext::readFile (file);
+        if (reading.notNow() || jsontext::isObject (reading.value))
             return;
         const auto kept = paths::keepAsideBadFile (file);
         if (kept != juce::File() && kept != file)

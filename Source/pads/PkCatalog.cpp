@@ -63,12 +63,12 @@ bool isSafeId (const juce::String& id)
            && id.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
 }
 
-juce::var parse (const void* data, size_t size)
+juce::var parse (const void* data, size_t size, Source source)
 {
     if (data == nullptr || size == 0)
         return {};
     const auto text = jsontext::fromUtf8Bytes (static_cast<const char*> (data), size);
-    return jsontext::parseUntrusted (text);
+    return source == Source::server ? jsontext::parseOutside (text) : jsontext::parseUntrusted (text);
 }
 
 bool read (const juce::var& catalogue, Contents& out)

@@ -16,8 +16,10 @@ struct Contents
 };
 
 // Bytes from outside (the server's answer, the cached file) through the bounded JSON
-// reader: a void var for text that is not JSON or nests or counts beyond its limits.
-juce::var parse (const void* data, size_t size);
+// reader: a void var for text that is not JSON or nests or counts beyond its limits. The
+// server's names count in the services' ledger, the cached file's in the stored files'.
+enum class Source { server, cache };
+juce::var parse (const void* data, size_t size, Source source = Source::cache);
 
 // The contents of a parsed catalogue. False when it has no list of items or names an
 // id that cannot be a file name (ids become file and folder names).

@@ -66,7 +66,7 @@ PkLibrary::PkLibrary() : pool (std::make_unique<pklib::DecodeThread>())
     juce::var cached;
     juce::MemoryBlock cachedBytes;
     if (regularfile::read (cachedFile, maxCatalogBytes, cachedBytes))   // never a FIFO or a device
-        cached = pkcatalog::parse (cachedBytes.getData(), cachedBytes.getSize());
+        cached = pkcatalog::parse (cachedBytes.getData(), cachedBytes.getSize(), pkcatalog::Source::cache);
     const auto builtInVersion = (juce::int64) builtIn.getProperty ("version", 0);
     pkcatalog::Contents cachedContents;
     const bool cachedNewer = builtIn["items"].isArray()

@@ -150,7 +150,7 @@ void PkLibrary::CatalogFetch::run()
     const auto answer = checkedfetch::fetch (checkedfetch::publishedGet (address, 8000, maxCatalogBytes), &cancel);
     if (answer.isSuccess() && answer.status == 200 && ! threadShouldExit())
     {
-        const auto parsed = pkcatalog::parse (answer.body.getData(), answer.body.getSize());
+        const auto parsed = pkcatalog::parse (answer.body.getData(), answer.body.getSize(), pkcatalog::Source::server);
         const juce::var inner = parsed["catalog"];   // a copy: it lives inside parsed
         result = inner.isObject() ? inner : parsed;
     }

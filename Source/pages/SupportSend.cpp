@@ -259,13 +259,20 @@ void uploadSampleAsync (const juce::String& code, const juce::String& name, cons
     });
 }
 
-std::vector<SentCode> recentCodes()
+namespace
+{
+// The stored codes; `notNow` is set when the stored text could not be read for now (too
+// many names read lately): it is not damaged then, and must not be written over.
+std::vector<SentCode> storedCodes (bool& notNow)
 {
     std::vector<SentCode> codes;
+    notNow = false;
     auto settings = sharedsettings::open();
     if (settings == nullptr)
         return codes;
-    const auto parsed = jsontext::parseUntrusted (settings->getValue (codesKey));
+    const auto reading = jsontext::parseStored (settings->getValue (codesKey));
+    notNow = reading.notNow();
+    const auto& parsed = reading.value;
     if (auto* list = parsed.getArray())
         for (const auto& entry : *list)
         {
@@ -280,12 +287,22 @@ std::vector<SentCode> recentCodes()
         }
     return codes;
 }
+}
+
+std::vector<SentCode> recentCodes()
+{
+    bool notNow = false;
+    return storedCodes (notNow);
+}
 
 void rememberCode (const SentCode& entry)
 {
     if (sharedsettings::open() == nullptr)
         return;
-    auto codes = recentCodes();
+    bool notNow = false;
+    auto codes = storedCodes (notNow);
+    if (notNow)
+        return;   // the codes stored before stay; this one is not remembered
     codes.erase (std::remove_if (codes.begin(), codes.end(), [&entry] (const SentCode& c) { return c.code == entry.code; }), codes.end());
     codes.insert (codes.begin(), entry);
     if (codes.size() > (size_t) maxCodes)

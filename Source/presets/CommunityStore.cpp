@@ -377,10 +377,12 @@ bool CommunityStore::decodeShareCode (const juce::String& codeIn, CommunityPrese
         return false;
     }
 
-    const auto parsed = jsontext::parseUntrusted (json);
+    const auto reading = jsontext::parseStored (json);
+    const auto& parsed = reading.value;
     if (! jsontext::isObject (parsed))
     {
-        error = "Corrupted preset data inside code.";
+        error = reading.notNow() ? "This preset code cannot be read right now. Try again in a few minutes."
+                                 : "Corrupted preset data inside code.";
         return false;
     }
     out = presetFromVar (parsed);

@@ -270,7 +270,13 @@ bool fromRecordingInfo (const juce::File& takeFolder, Preset& preset, juce::Stri
         error = TRANS ("This take was recorded before Zorva Studio saved its settings with each take.");
         return false;
     }
-    const auto root = jsontext::parseFile (file, 4 * 1024 * 1024);   // never blocks on a FIFO
+    const auto reading = jsontext::readFile (file, 4 * 1024 * 1024);   // never blocks on a FIFO
+    if (reading.notNow())
+    {
+        error = TRANS ("The take's settings file cannot be read right now. Try again in a few minutes.");
+        return false;
+    }
+    const auto& root = reading.value;
     const auto start = root.getProperty ("start", {});
     auto params = root.getProperty ("end", {}).getProperty ("params", {});
     if (! jsontext::isObject (params))
@@ -367,6 +373,7 @@ bool parse (const juce::String& pasted, const ParameterView& parameters, Preset&
         return false;
     }
     const auto damaged = TRANS ("This preset code is damaged. Copy it again in full.");
+    const auto notNow = TRANS ("This preset code cannot be read right now. Try again in a few minutes.");
 
     if (text.containsIgnoreCase (prefixV2))
     {
@@ -391,11 +398,12 @@ bool parse (const juce::String& pasted, const ParameterView& parameters, Preset&
             error = outcome == Inflated::tooLarge ? TRANS ("This preset code is too large.") : damaged;
             return false;
         }
-        const auto json = jsontext::parseUntrusted (
+        const auto reading = jsontext::parseStored (
             jsontext::fromUtf8Bytes ((const char*) inflated.getData(), inflated.getDataSize()));
+        const auto& json = reading.value;
         if (json.isVoid())
         {
-            error = damaged;
+            error = reading.notNow() ? notNow : damaged;
             return false;
         }
         return fromV2 (json, parameters, preset, error);
@@ -403,10 +411,11 @@ bool parse (const juce::String& pasted, const ParameterView& parameters, Preset&
 
     if (text.startsWithChar ('{'))
     {
-        const auto json = jsontext::parseUntrusted (text);
+        const auto reading = jsontext::parseStored (text);
+        const auto& json = reading.value;
         if (! jsontext::isObject (json))
         {
-            error = TRANS ("This preset JSON is not valid.");
+            error = reading.notNow() ? notNow : TRANS ("This preset JSON is not valid.");
             return false;
         }
         if (json.getProperty ("zorva", {}).toString() == "preset")

@@ -13,6 +13,9 @@ struct Registry
     juce::CriticalSection lock;
     juce::Array<juce::File> unreported;
     juce::Array<juce::File> blocked;   // files that could not be moved aside
+    // Files refused only for now (the ledger of stored names was full): left where they
+    // are, and not written over until a read takes them.
+    juce::Array<juce::File> waiting;
 };
 
 Registry& registry()
@@ -27,6 +30,13 @@ bool isBlocked (const juce::File& file)
     const juce::ScopedLock sl (r.lock);
     return r.blocked.contains (file);
 }
+
+bool isWaiting (const juce::File& file)
+{
+    auto& r = registry();
+    const juce::ScopedLock sl (r.lock);
+    return r.waiting.contains (file);
+}
 }
 
 juce::var read (const juce::File& file, const std::function<bool (const juce::var&)>& isForm, juce::File* keptAside,
@@ -37,17 +47,24 @@ juce::var read (const juce::File& file, const std::function<bool (const juce::va
     {
         const juce::ScopedLock sl (r.lock);
         r.blocked.removeAllInstancesOf (file);
+        r.waiting.removeAllInstancesOf (file);
         return {};
     }
 
-    juce::MemoryBlock bytes;
-    const bool readOk = regularfile::read (file, maxBytes, bytes);
-    const auto text = jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize());
-    auto root = readOk ? jsontext::parseUntrusted (text) : juce::var();
-    if (readOk && ! root.isVoid() && (! isForm || isForm (root)))
+    const auto reading = jsontext::readFile (file, maxBytes);
+    if (reading.notNow())
+    {
+        // Not damaged: it stays as it is and is read again next time.
+        const juce::ScopedLock sl (r.lock);
+        r.waiting.addIfNotAlreadyThere (file);
+        return {};
+    }
+    const auto& root = reading.value;
+    if (! root.isVoid() && (! isForm || isForm (root)))
     {
         const juce::ScopedLock sl (r.lock);
         r.blocked.removeAllInstancesOf (file);
+        r.waiting.removeAllInstancesOf (file);
         return root;
     }
 
@@ -59,14 +76,20 @@ juce::var read (const juce::File& file, const std::function<bool (const juce::va
         return {};
     }
     r.blocked.removeAllInstancesOf (file);
+    r.waiting.removeAllInstancesOf (file);
     r.unreported.add (aside);
     if (keptAside != nullptr)
         *keptAside = aside;
     return {};
 }
 
+bool refusedForNow (const juce::File& file) { return isWaiting (file); }
+
 bool write (const juce::File& file, const juce::var& value, jsontext::Layout layout)
 {
+    // What the caller holds did not come from that file: writing it would lose the file.
+    if (isWaiting (file) && file.exists())
+        return false;
     if (isBlocked (file))
     {
         // The unreadable file is still in the way: try once more to move it aside.

@@ -16,9 +16,15 @@ namespace storefiles
 // the move fails, writes to that file are refused until it can be read or moved.
 // keptAside, when given, receives the kept location (or stays untouched). Something that
 // is no regular file (a FIFO would block the read forever) or is larger than `maxBytes`
-// counts as a file that cannot be read.
+// counts as a file that cannot be read. A file refused only for now (too many names read
+// from files lately) is not damaged: it stays in place, gives a void var, and writes to it
+// are refused until a later read takes it.
 juce::var read (const juce::File& file, const std::function<bool (const juce::var&)>& isForm,
                 juce::File* keptAside = nullptr, juce::int64 maxBytes = std::numeric_limits<juce::int64>::max());
+
+// True while the last read of the file was refused only for now: the file is not damaged,
+// and what a caller holds in its place did not come from it.
+bool refusedForNow (const juce::File& file);
 
 // Writes the value in the given layout, CR LF line ends, UTF-8 without a byte-order
 // mark, creating the folder first. False when the write failed or is refused.

@@ -519,9 +519,11 @@ TakeEdit TakeEdit::load (const juce::File& takeFolder, juce::StringArray* refuse
 {
     // Anything but an object is damaged: kept aside rather than read as an empty edit
     // that the next save would write over.
-    return fromVar (storefiles::read (takeFolder.getChildFile ("take.json"),
-                                      [] (const juce::var& v) { return jsontext::isObject (v); }, nullptr, maxFileBytes),
-                    refused);
+    const auto file = takeFolder.getChildFile ("take.json");
+    auto edit = fromVar (storefiles::read (file, [] (const juce::var& v) { return jsontext::isObject (v); }, nullptr, maxFileBytes),
+                         refused);
+    edit.unreadForNow = storefiles::refusedForNow (file);
+    return edit;
 }
 
 bool TakeEdit::save (const juce::File& takeFolder, juce::String* error) const
@@ -534,12 +536,20 @@ bool TakeEdit::save (const juce::File& takeFolder, juce::String* error) const
     };
     if (! takeFolder.isDirectory())
         return fail ("The take's folder is no longer there");
+    constexpr const char* notNow = "The take's edit cannot be read right now. Try again in a few minutes.";
+    if (unreadForNow)
+        return fail (notNow);
     // A take.json that cannot be read is kept aside first; while it cannot be moved
     // (or something else is in its place) nothing is written over it.
     const auto file = takeFolder.getChildFile ("take.json");
     const auto isEdit = [] (const juce::var& v) { return jsontext::isObject (v); };
-    if (file.exists() && ! isEdit (storefiles::read (file, isEdit, nullptr, maxFileBytes)) && file.exists())
-        return fail ("Something that is not an edit is in the place of take.json and can't be moved aside");
+    if (file.exists() && ! isEdit (storefiles::read (file, isEdit, nullptr, maxFileBytes)))
+    {
+        if (storefiles::refusedForNow (file))
+            return fail (notNow);
+        if (file.exists())
+            return fail ("Something that is not an edit is in the place of take.json and can't be moved aside");
+    }
     // JUCE's text form, as before: whole numbers kept in the edit's own values (chain,
     // master, ...) stay decimals, so a render key made from a loaded edit does not change.
     return paths::replaceFileAtomically (file, juce::JSON::toString (toVar(), false, 15), error);

@@ -83,6 +83,9 @@ public:
     // The "version" the file was read with: a newer version's number is written back,
     // not lowered to this version's own.
     int storedVersion = 0;
+    // Set by load() when "take.json" could not be read for now (too many names read from
+    // files lately): the file is not damaged, and save() refuses to write this edit over it.
+    bool unreadForNow = false;
 
     static constexpr float loudnessTargets[3] { -14.0f, -11.0f, -9.0f };
     static constexpr int maxSilences = 128, maxRegions = 64;

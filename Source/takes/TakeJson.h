@@ -17,4 +17,9 @@ inline juce::var read (const juce::File& file)
 {
     return jsontext::parseFile (file, maxBytes);
 }
+// The same with how the reading ended: a file refused only for now is not damaged.
+inline jsontext::Reading reading (const juce::File& file)
+{
+    return jsontext::readFile (file, maxBytes);
+}
 }

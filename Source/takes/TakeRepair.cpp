@@ -352,7 +352,10 @@ int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder,
         }
         if (jsonEntry != Entry::regularFile)
             continue;
-        const auto info = takejson::read (json);
+        const auto reading = takejson::reading (json);
+        if (reading.notNow())
+            continue;   // not damaged: read again on a later pass
+        const auto& info = reading.value;
         auto* object = info.getDynamicObject();
         if (object == nullptr || ! object->getProperty ("finished").isBool())
         {

@@ -40,7 +40,11 @@ bool isDamaged (const SettingsFile& f)
 {
     if (! f.file.existsAsFile() || f.file.getSize() == 0)
         return true;
-    return f.check == SettingsFile::Damage::notAnObject && ! jsontext::isObject (jsontext::parseFile (f.file));
+    if (f.check != SettingsFile::Damage::notAnObject)
+        return false;
+    // A file refused only for now is not damaged: the backup is not put over it.
+    const auto reading = jsontext::readFile (f.file);
+    return ! reading.notNow() && ! jsontext::isObject (reading.value);
 }
 }
 

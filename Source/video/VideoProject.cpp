@@ -225,7 +225,7 @@ void VideoProject::fromVar (const juce::var& v)
 bool VideoProject::save (const juce::File& takeFolder) const
 {
     // A take folder that is gone is not made again for its video settings alone.
-    if (! takeFolder.isDirectory())
+    if (! takeFolder.isDirectory() || unreadForNow)
         return false;
     // JUCE's multi-line layout already ends its lines with CR LF.
     return paths::replaceFileAtomically (takeFolder.getChildFile (fileName), juce::JSON::toString (toVar(), false, 15));
@@ -237,12 +237,23 @@ VideoProject& VideoProject::load (const juce::File& takeFolder, juce::File* kept
         *keptAside = juce::File();
     const auto file = takeFolder.getChildFile (fileName);
     const bool fileThere = file.existsAsFile();
-    juce::MemoryBlock bytes;
     juce::var value;
-    if (file.exists() && ! file.isDirectory() && regularfile::read (file, maxFileBytes, bytes))
-        value = jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    bool notNow = false;
+    if (file.exists() && ! file.isDirectory())
+    {
+        const auto reading = jsontext::readFile (file, maxFileBytes);
+        value = reading.value;
+        notNow = reading.notNow();
+    }
     if (value.getDynamicObject() != nullptr)
         fromVar (value);
+    else if (notNow)
+    {
+        // Not damaged, only refused for now: the file stays, and the defaults held in its
+        // place are never saved over it.
+        *this = VideoProject();
+        unreadForNow = true;
+    }
     else
     {
         *this = VideoProject();

@@ -29,11 +29,14 @@ public:
     void fromVar (const juce::var& value);
 
     // Writes "video.json" into the take folder (a temporary file renamed into place);
-    // false, with nothing changed, when it cannot.
+    // false, with nothing changed, when it cannot, or when this project stands for a file
+    // that could not be read for now.
     bool save (const juce::File& takeFolder) const;
     // Reads the take folder's "video.json" (defaults when it is missing or damaged); a
     // folder without one gets its title from the folder's name. A damaged file is moved
-    // aside ("video.json.bad-<time>"), and where it went is put in `keptAside`.
+    // aside ("video.json.bad-<time>"), and where it went is put in `keptAside`. A file
+    // refused only for now (too many names read from files lately) stays where it is:
+    // the defaults stand in for it, `unreadForNow` is set and save() leaves the file alone.
     VideoProject& load (const juce::File& takeFolder, juce::File* keptAside = nullptr);
 
     Background background = Background::scene;
@@ -66,6 +69,7 @@ public:
     // know (an object, or void) and its "version" (0 when not newer), written back.
     juce::var unknownFields;
     int storedVersion = 0;
+    bool unreadForNow = false;
 };
 
 // The title a take folder without "video.json" gives: empty for the recorder's own

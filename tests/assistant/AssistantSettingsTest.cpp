@@ -4,6 +4,7 @@
 #include "assistant/Providers.h"
 #include "core/Paths.h"
 #include "core/SharedSettings.h"
+#include "support/FullStoredLedger.h"
 #include "support/ScopedVariable.h"
 #include "support/TestHome.h"
 
@@ -128,4 +129,18 @@ TEST_F (SettingsTest, CopyOfTheApplicationAndUpdate)
     EXPECT_EQ (now.provider, "openai");
     EXPECT_EQ (stale.models.count ("openai"), 0u);
     sharedsettings::appCopy() = nullptr;
+}
+
+// Settings that cannot be read for now (too many names read lately) are not damaged: the
+// defaults loaded in their place are never saved over them, by a change or a plain save.
+TEST_F (SettingsTest, SettingsRefusedForNowAreNotReplaced)
+{
+    const juce::String text (R"({"provider": "openai", "mode": "auto", "fromAnotherVersion": 1})");
+    store (text);
+    zorvatest::fillStoredNames();
+    const auto loaded = AssistantSettings::load();
+    EXPECT_TRUE (loaded.unreadForNow);
+    loaded.save();
+    AssistantSettings::update ([] (AssistantSettings& s) { s.mode = Mode::Suggest; });
+    EXPECT_EQ (stored(), text);
 }

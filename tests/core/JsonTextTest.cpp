@@ -267,3 +267,97 @@ TEST (JsonText, ServiceTextCountsInTheOutsideLedger)
     EXPECT_TRUE (jsontext::parseOutside ("[" + juce::String::repeatedString ("[", 100) + "]").isVoid());
     EXPECT_EQ (jsontext::outsideNames().size(), before + 30);
 }
+
+namespace
+{
+// A file's text of `count` new names from k<first> on, in objects of a thousand members.
+juce::String fileOfNames (int count, int first)
+{
+    juce::StringArray objects;
+    for (int done = 0; done < count; done += jsontext::maxMembers)
+        objects.add (objectOfNames (std::min (jsontext::maxMembers, count - done), first + done));
+    return "[" + objects.joinIntoString (",") + "]";
+}
+}
+
+// Files that together bring more names than the stored ledger holds: past the bound the
+// rest are refused as "not now" (not as unreadable), letting nothing in, and read normally
+// once the names have aged out. A file broken in itself stays unreadable whatever the
+// ledger holds.
+TEST (JsonText, FilesShareABoundAcrossTextsAndAreRefusedOnlyForNow)
+{
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    double now = 0;
+    jsontext::NameLedger ledger (jsontext::maxStoredNames, 60.0, [&now] { return now; });
+
+    const int files = 125, perFile = jsontext::maxNames;
+    const int fit = jsontext::maxStoredNames / perFile;
+    juce::Array<juce::File> written;
+    for (int i = 0; i < files; ++i)
+    {
+        written.add (folder.getChildFile ("f" + juce::String (i) + ".json"));
+        ASSERT_TRUE (written.getLast().replaceWithText (fileOfNames (perFile, i * perFile)));
+    }
+    for (int i = 0; i < files; ++i)
+    {
+        const auto r = jsontext::readFile (written[i], -1, ledger);
+        EXPECT_EQ (r.outcome, i < fit ? jsontext::Outcome::read : jsontext::Outcome::notNow) << i;
+        EXPECT_EQ (r.value.isArray(), i < fit) << i;
+    }
+    EXPECT_EQ (ledger.size(), fit * perFile);
+    // Names it holds already cost nothing.
+    EXPECT_EQ (jsontext::readFile (written[0], -1, ledger).outcome, jsontext::Outcome::read);
+
+    // The rest of the room taken: a small file of the program's own with names the ledger
+    // has not met waits too, and so does pasted text.
+    const auto own = folder.getChildFile ("own.json");
+    ASSERT_TRUE (own.replaceWithText (R"({"version": 2, "title": "B\u00e0i h\u00e1t", "gain": 0.5})"));
+    EXPECT_EQ (jsontext::parseStored (fileOfNames (jsontext::maxStoredNames - fit * perFile, 1 << 26), ledger).outcome,
+               jsontext::Outcome::read);
+    EXPECT_EQ (jsontext::readFile (own, -1, ledger).outcome, jsontext::Outcome::notNow);
+    EXPECT_EQ (jsontext::parseStored (R"({"pasted": 1})", ledger).outcome, jsontext::Outcome::notNow);
+
+    // What fails for itself says so, full ledger or not. (Text whose new names are only
+    // found not to be JSON by JUCE's reader waits too: that reader is what the bound spares.)
+    struct Case { const char* what; juce::String text; };
+    const Case broken[] = {
+        { "not JSON", "[1, 2" },
+        { "not JSON, names known", "{\"k0\": " },
+        { "past its own name bound", objectOfNames (jsontext::maxNames + 1, 1 << 27) },
+        { "too deep", juce::String::repeatedString ("[", jsontext::maxDepth + 1) },
+    };
+    for (const auto& c : broken)
+        EXPECT_EQ (jsontext::parseStored (c.text, ledger).outcome, jsontext::Outcome::unreadable) << c.what;
+    EXPECT_EQ (jsontext::readFile (folder.getChildFile ("missing.json"), -1, ledger).outcome, jsontext::Outcome::unreadable);
+    EXPECT_EQ (ledger.size(), jsontext::maxStoredNames);
+
+    now = 61;
+    const auto again = jsontext::readFile (own, -1, ledger);
+    ASSERT_EQ (again.outcome, jsontext::Outcome::read);
+    EXPECT_EQ (again.value["title"].toString(), juce::String::fromUTF8 ("B\xc3\xa0i h\xc3\xa1t"));
+    EXPECT_EQ (jsontext::readFile (written[fit], -1, ledger).outcome, jsontext::Outcome::read);
+    folder.deleteRecursively();
+}
+
+// A service that fills its ledger leaves the stored files' ledger alone, and the reverse.
+TEST (JsonText, AServiceFillingItsLedgerDoesNotStopAFileBeingRead)
+{
+    int first = 1 << 29;
+    while (jsontext::outsideNames().size() < jsontext::maxOutsideNames)
+    {
+        const int count = std::min (jsontext::maxNames, jsontext::maxOutsideNames - jsontext::outsideNames().size());
+        ASSERT_TRUE (jsontext::parseOutside (fileOfNames (count, first)).isArray());
+        first += count;
+    }
+    EXPECT_TRUE (jsontext::parseOutside (objectOfNames (1, first)).isVoid()) << "the service's ledger is full";
+
+    juce::TemporaryFile file (".json");
+    ASSERT_TRUE (file.getFile().replaceWithText (objectOfNames (40, first + 100)));
+    const int stored = jsontext::storedNames().size();
+    const auto r = jsontext::readFile (file.getFile());
+    EXPECT_EQ (r.outcome, jsontext::Outcome::read);
+    EXPECT_EQ (jsontext::storedNames().size(), stored + 40);
+    EXPECT_EQ (jsontext::outsideNames().size(), jsontext::maxOutsideNames);
+}

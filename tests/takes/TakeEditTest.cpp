@@ -1,6 +1,7 @@
 // The take edit, its file and render key; the take's mixing lines; the backing-music key.
 #include "TakeFixtures.h"
 #include "presets/StoreFiles.h"
+#include "support/FullStoredLedger.h"
 #include "support/TestHome.h"
 #include "takes/MusicRenderKey.h"
 #include "takes/TakeEdit.h"
@@ -427,6 +428,33 @@ TEST (TakeEdit, DamagedFileIsKeptAsideAndNeverWrittenOver)
         EXPECT_TRUE (storefiles::takeUnreported().isEmpty());
         kept[0].deleteFile();
     }
+}
+
+// A take.json refused only because too many names were read from files lately is not
+// damaged: it is not kept aside, and the empty edit standing in for it is never saved
+// over it, neither by itself nor by a change made through a fresh load.
+TEST (TakeEdit, AFileRefusedForNowIsNeitherKeptAsideNorWrittenOver)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto take = scratch.folder;
+    const auto file = take.getChildFile ("take.json");
+    storefiles::takeUnreported();   // what earlier tests left
+    const juce::String stored (R"({"version": 3, "in": 1.5, "fromAnotherVersion": {"x": 1}})");
+    writeText (file, stored);
+    zorvatest::fillStoredNames();
+
+    auto edit = TakeEdit::load (take);
+    EXPECT_TRUE (edit.unreadForNow);
+    edit.in = 2.0;
+    juce::String error;
+    EXPECT_FALSE (edit.save (take, &error));
+    EXPECT_EQ (error, "The take's edit cannot be read right now. Try again in a few minutes.");
+    TakeEdit fresh;
+    EXPECT_FALSE (fresh.save (take, &error)) << "a save checks the file it would replace";
+    EXPECT_EQ (error, "The take's edit cannot be read right now. Try again in a few minutes.");
+    EXPECT_EQ (file.loadFileAsString(), stored);
+    EXPECT_TRUE (storefiles::takeUnreported().isEmpty());
+    EXPECT_EQ (take.getNumberOfChildFiles (juce::File::findFiles, "take.json.bad-*"), 0);
 }
 
 TEST (TakeEdit, FieldsOfANewerVersionSurviveLoadAndSave)

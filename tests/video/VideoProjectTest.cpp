@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "video/VideoProject.h"
 #include "core/compat/JsonText.h"
+#include "support/FullStoredLedger.h"
 #include "support/TestHome.h"
 
 #include <cstring>
@@ -275,6 +276,31 @@ TEST (VideoProject, DamagedOrOddFilesLoadAsDefaults)
     EXPECT_EQ (p.title, "");
     EXPECT_EQ (aside, juce::File()) << "only a regular file is moved aside";
     EXPECT_EQ (song.getNumberOfChildFiles (juce::File::findFiles, "*"), 0);
+}
+
+// A file refused only because too many names were read from files lately is not
+// damaged: it stays where it is, whole, is not reported as kept aside, and the defaults
+// standing in for it are never saved over it.
+TEST (VideoProject, AFileRefusedForNowStaysInPlace)
+{
+    zorvatest::fillStoredNames();
+
+    zorvatest::ScratchFolder take;
+    const auto file = take.folder.getChildFile ("video.json");
+    const juce::String stored ("{\"dim\": 0.5, \"title\": \"Mine\"}");
+    ASSERT_TRUE (file.replaceWithText (stored));
+    juce::File aside;
+    auto p = VideoProject().load (take.folder, &aside);
+    EXPECT_TRUE (p.unreadForNow);
+    EXPECT_EQ (p.dim, 0.25f);
+    EXPECT_EQ (aside, juce::File());
+    EXPECT_FALSE (p.save (take.folder));
+    EXPECT_EQ (fileText (file), stored);
+    EXPECT_EQ (take.folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+
+    // A project read from a value no longer stands in for an unread file.
+    p.fromVar (jsontext::parseUntrusted ("{}"));
+    EXPECT_FALSE (p.unreadForNow);
 }
 
 TEST (VideoProject, TemplatesSetTheirLook)

@@ -242,6 +242,12 @@ NameLedger& outsideNames()
     return ledger;
 }
 
+NameLedger& storedNames()
+{
+    static NameLedger ledger (maxStoredNames);
+    return ledger;
+}
+
 struct Budget::Impl
 {
     const int limit;
@@ -249,6 +255,7 @@ struct Budget::Impl
     NameLedger* ledger;
     std::unordered_set<juce::uint64> names;
     bool exhausted = false;
+    bool deferred = false;
 };
 
 Budget::Budget (int maxNames, const std::atomic<bool>* cancel, NameLedger* ledger)
@@ -260,6 +267,7 @@ Budget::~Budget() = default;
 
 bool Budget::cancelled() const { return impl->cancel != nullptr && impl->cancel->load(); }
 bool Budget::exhausted() const { return impl->exhausted; }
+bool Budget::deferred() const { return impl->deferred; }
 
 bool withinLimits (const juce::String& text)
 {
@@ -270,6 +278,7 @@ bool withinLimits (const juce::String& text)
 bool withinLimits (const juce::String& text, Budget& budget)
 {
     auto& names = budget.impl->names;
+    budget.impl->deferred = false;
     // The names this text brings that the budget had not met, for the ledger.
     std::vector<juce::uint64> fresh;
     int untilCancelCheck = cancelStride;
@@ -376,7 +385,10 @@ bool withinLimits (const juce::String& text, Budget& budget)
         return false;
     if (budget.impl->ledger != nullptr && ! budget.impl->ledger->admit (fresh))
     {
+        // The budget keeps the names it met, as for a text it took: the text's own
+        // bounds held, and only the ledger has no room for now.
         budget.impl->exhausted = true;
+        budget.impl->deferred = true;
         return false;
     }
     return true;
@@ -475,20 +487,50 @@ juce::String joinSurrogatePairs (const juce::String& text)
 }
 }
 
+namespace
+{
+juce::var parseChecked (const juce::String& text)
+{
+    juce::var result;
+    if (juce::JSON::parse (joinSurrogatePairs (text), result).failed())
+        return {};
+    return result;
+}
+}
+
+Reading parseStored (const juce::String& text, NameLedger& ledger)
+{
+    Budget budget (maxNames, nullptr, &ledger);
+    Reading r;
+    if (! withinLimits (text, budget))
+    {
+        r.outcome = budget.deferred() ? Outcome::notNow : Outcome::unreadable;
+        return r;
+    }
+    r.value = parseChecked (text);
+    r.outcome = r.value.isVoid() ? Outcome::unreadable : Outcome::read;
+    return r;
+}
+
+Reading readFile (const juce::File& file, juce::int64 maxBytes, NameLedger& ledger)
+{
+    // Only a regular file is read: a FIFO in its place would block the read for good.
+    juce::MemoryBlock bytes;
+    if (! regularfile::read (file, maxBytes >= 0 ? maxBytes : std::numeric_limits<juce::int64>::max(), bytes))
+        return {};
+    return parseStored (fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()), ledger);
+}
+
 juce::var parseUntrusted (const juce::String& text)
 {
-    Budget own;
-    return parseUntrusted (text, own);
+    return parseStored (text).value;
 }
 
 juce::var parseUntrusted (const juce::String& text, Budget& budget)
 {
     if (! withinLimits (text, budget))
         return {};
-    juce::var result;
-    if (juce::JSON::parse (joinSurrogatePairs (text), result).failed())
-        return {};
-    return result;
+    return parseChecked (text);
 }
 
 juce::var parseOutside (const juce::String& text)
@@ -499,11 +541,7 @@ juce::var parseOutside (const juce::String& text)
 
 juce::var parseFile (const juce::File& file, juce::int64 maxBytes)
 {
-    // Only a regular file is read: a FIFO in its place would block the read for good.
-    juce::MemoryBlock bytes;
-    if (! regularfile::read (file, maxBytes >= 0 ? maxBytes : std::numeric_limits<juce::int64>::max(), bytes))
-        return {};
-    return parseUntrusted (fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    return readFile (file, maxBytes).value;
 }
 
 juce::String fromUtf8Bytes (const char* data, size_t size)

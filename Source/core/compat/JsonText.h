@@ -77,13 +77,25 @@ private:
 };
 
 // Most different names the outside sources together (the assistant's answers, update and
-// session replies, notifications, catalogues, a support reply) may bring into the pool
-// within a ledger's window: some fifty times what the program's tools, the answers' own
-// members, the services' replies and their errors use. Filling the pool to this many costs
-// JUCE about a second in all; 400,000 names cost it over a minute and a half.
+// session replies, notifications, catalogues, a support reply, what web pages send) may
+// bring into the pool within a ledger's window: some fifty times what the program's tools,
+// the answers' own members, the services' replies and their errors use. Filling the pool to
+// this many costs JUCE about a second in all; 400,000 names cost it over a minute and a half.
 inline constexpr int maxOutsideNames = 50000;
 // The ledger of every outside source.
 NameLedger& outsideNames();
+
+// The same bound for everything else from outside the program's memory: its stored files
+// (scenes, caches, projects, presets, settings values, backups), imported or pasted text
+// and the lines of local helpers. A ledger of its own, so that a service can never make a
+// stored file unreadable; a file that fills it is refused only until its names age out, so
+// a crafted file can never make the program's own files unreadable for good. Every new
+// name counts, the program's own member names too (JUCE's pool cannot be asked whether it
+// holds a name without adding it), so the two ledgers together let at most 100,000 names
+// into the pool within a window. A text refused for now is told apart from a damaged one
+// (parseStored, readFile), so that no caller sets it aside or saves defaults over it.
+inline constexpr int maxStoredNames = 50000;
+NameLedger& storedNames();
 
 // One budget for everything one answer or one operation parses, in as many texts as it
 // takes (an answer and the argument strings of its tool calls): their different member
@@ -98,6 +110,9 @@ public:
     bool cancelled() const;
     // True when a text was refused for the budget's names (not for its own limits).
     bool exhausted() const;
+    // True when the last text was refused only because the ledger was full: the same text
+    // is read once names have aged out of it.
+    bool deferred() const;
 
 private:
     friend bool withinLimits (const juce::String& text, Budget& budget);
@@ -115,17 +130,38 @@ juce::String fromUtf8Bytes (const char* data, size_t size);
 // The same for a string whose bytes came from outside.
 juce::String sanitised (const juce::String& text);
 
-// Parses text from outside (pasted, downloaded, read from a file): the limits are
-// checked first. Gives a void var for text that fails either step.
+// How reading a stored or pasted text ended.
+enum class Outcome
+{
+    read,        // JSON within the limits: `value` holds it
+    unreadable,  // missing, not a regular file, too large, not JSON or past its own limits
+    notNow       // refused only because the ledger is full: not damaged, read it again later
+};
+
+struct Reading
+{
+    juce::var value;
+    Outcome outcome = Outcome::unreadable;
+    bool notNow() const { return outcome == Outcome::notNow; }
+};
+
+// Text from outside the program's memory (a file's text, pasted, from a local helper): the
+// limits are checked first, and its new names count in `ledger`.
+Reading parseStored (const juce::String& text, NameLedger& ledger = storedNames());
+// The same for a file's bytes (through fromUtf8Bytes): unreadable when the file is missing,
+// not a regular file, larger than `maxBytes` (when not negative) or not JSON.
+Reading readFile (const juce::File& file, juce::int64 maxBytes = -1, NameLedger& ledger = storedNames());
+
+// parseStored's value alone: void for text that fails it, for whatever reason. A caller that
+// sets a damaged file aside, replaces it or says it is damaged uses parseStored or readFile
+// instead, so that a file refused only for now is left as it is.
 juce::var parseUntrusted (const juce::String& text);
-// The same within a budget shared with other texts.
+// Text within a budget shared with other texts, its names counted in the budget's ledger.
 juce::var parseUntrusted (const juce::String& text, Budget& budget);
-// Text a service sent (a reply, a catalogue, a notification): parseUntrusted with its new
-// names counted in outsideNames(). Files on the disk are read with parseUntrusted or
-// parseFile, so that a service can never make a stored file unreadable.
+// Text a service sent (a reply, a catalogue, a notification, a web page's message):
+// parseUntrusted with its new names counted in outsideNames().
 juce::var parseOutside (const juce::String& text);
-// The same for a file's bytes (through fromUtf8Bytes): void when the file is missing,
-// unreadable, larger than `maxBytes` (when not negative) or fails parseUntrusted.
+// readFile's value alone.
 juce::var parseFile (const juce::File& file, juce::int64 maxBytes = -1);
 
 // A JSON number as an int: only finite values inside the int range (truncated

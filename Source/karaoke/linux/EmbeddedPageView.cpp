@@ -269,7 +269,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
         }
         if (kind != "message" || ! options.bridge || owner.onEvent == nullptr)
             return;
-        const auto data = jsontext::parseUntrusted (message.getProperty ("data", {}).toString());
+        const auto data = jsontext::parseOutside (message.getProperty ("data", {}).toString());
         const auto* pair = data.getArray();
         if (pair == nullptr || pair->size() != 2 || ! (*pair)[0].isString())
             return;

@@ -184,8 +184,9 @@ juce::var WebViewRunner::nextMessage (int timeoutMs)
             pending.erase (0, newline + 1);
             if (line.size() > maxLineBytes)
                 continue;
-            // The helper passes on what pages send: its lines are read as untrusted text.
-            const auto message = jsontext::parseUntrusted (jsontext::fromUtf8Bytes (line.data(), line.size()));
+            // The helper passes on what pages send: its lines are read as a service's text,
+            // whose names count against the services' ledger, not the stored files'.
+            const auto message = jsontext::parseOutside (jsontext::fromUtf8Bytes (line.data(), line.size()));
             if (message.isObject())
                 return message;
         }

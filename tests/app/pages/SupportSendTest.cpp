@@ -1,5 +1,6 @@
 // Sending reports and samples to the tests' own HTTP server, and the remembered codes.
 #include "SupportFixtures.h"
+#include "support/FullStoredLedger.h"
 #include "support/LocalHttpServer.h"
 
 using zorvatest::LocalHttpServer;
@@ -311,6 +312,18 @@ TEST (SupportCodes, ABadStoredValueGivesNoCodesAndIsReplaced)
     sharedsettings::setValue ("supportCodes", "not json");
     support::rememberCode ({ "BL-7KQ2MX", "t", 5 });
     EXPECT_EQ (support::recentCodes().size(), 1u);
+}
+
+// Stored codes that cannot be read for now (too many names read lately) are not a bad
+// value: a new code is not put in their place.
+TEST (SupportCodes, CodesRefusedForNowAreNotReplaced)
+{
+    supporttest::FreshConfig config;
+    const juce::String stored (R"([{"code": "BL-7KQ2MX", "token": "t", "at": 5, "fromAnotherVersion": 1}])");
+    sharedsettings::setValue ("supportCodes", stored);
+    zorvatest::fillStoredNames();
+    support::rememberCode ({ "BL-NEW", "n", 6 });
+    EXPECT_EQ (sharedsettings::open()->getValue ("supportCodes"), stored);
 }
 
 TEST (SupportCodes, TheApplicationsOwnCopyKeepsTheCodes)

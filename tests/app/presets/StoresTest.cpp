@@ -5,6 +5,7 @@
 #include "presets/StoreFiles.h"
 #include "presets/UserPresets.h"
 #include "presets/VoiceProfiles.h"
+#include "support/FullStoredLedger.h"
 #include "support/PermissionsHold.h"
 #include "support/TestHome.h"
 
@@ -150,6 +151,25 @@ TEST (StoreFiles, WritesAreRefusedWhileTheDamagedFileCannotBeMoved)
     EXPECT_TRUE (userpresets::store ({ "A", {} }, fresh.file));
     EXPECT_EQ (keptFiles (fresh.file).size(), 1);
     juce::ignoreUnused (storefiles::takeUnreported());
+}
+
+// A store file refused only because too many names were read from files lately is not
+// damaged: it is neither kept aside nor reported, and no write puts what the store holds
+// in its place (the defaults it was given) over it.
+TEST (StoreFiles, AFileRefusedForNowIsLeftInPlace)
+{
+    FreshFile fresh (userpresets::defaultFile());
+    fresh.file.getParentDirectory().createDirectory();
+    const juce::String stored (R"({"presets": [], "fromAnotherVersion": 1})");
+    ASSERT_TRUE (fresh.file.replaceWithText (stored));
+    juce::ignoreUnused (storefiles::takeUnreported());
+    zorvatest::fillStoredNames();
+
+    EXPECT_TRUE (userpresets::load (fresh.file).empty());
+    EXPECT_FALSE (userpresets::store ({ "A", {} }, fresh.file));
+    EXPECT_EQ (fresh.file.loadFileAsString(), stored);
+    EXPECT_TRUE (keptFiles (fresh.file).isEmpty());
+    EXPECT_TRUE (storefiles::takeUnreported().isEmpty());
 }
 
 TEST (VoiceProfiles, UnreadableFileIsReportedAndToldOnce)
