@@ -994,6 +994,28 @@ struct HeldSync
 };
 } // namespace
 
+namespace
+{
+// Releases a held disk after two minutes should the code under test wait for it: the
+// test then fails on the order instead of hanging. Releases it at the end in any case.
+struct LastResort
+{
+    HeldSync& disk;
+    std::thread thread { [this]
+    {
+        std::unique_lock<std::mutex> guard (disk.lock);
+        disk.changed.wait_for (guard, std::chrono::seconds (120), [this] { return disk.released; });
+        disk.released = true;
+        disk.changed.notify_all();
+    } };
+    ~LastResort()
+    {
+        disk.release();   // also when the test ends early
+        thread.join();
+    }
+};
+}
+
 TEST_F (Recorder, StopReturnsWhileTheDiskHoldsTheLastSyncAndTheTakeIsFinishedOnlyAfterIt)
 {
     HeldSync disk;
@@ -1004,22 +1026,7 @@ TEST_F (Recorder, StopReturnsWhileTheDiskHoldsTheLastSyncAndTheTakeIsFinishedOnl
     disk.hold();
     // Should stop() wait for the disk, nothing but this would ever release it: the
     // test then fails on the order instead of hanging.
-    struct LastResort
-    {
-        HeldSync& disk;
-        std::thread thread { [this]
-        {
-            std::unique_lock<std::mutex> guard (disk.lock);
-            disk.changed.wait_for (guard, std::chrono::seconds (120), [this] { return disk.released; });
-            disk.released = true;
-            disk.changed.notify_all();
-        } };
-        ~LastResort()
-        {
-            disk.release();   // also when the test ends early
-            thread.join();
-        }
-    } lastResort { disk };
+    LastResort lastResort { disk };
     recorder.stop();
     EXPECT_FALSE (disk.wasReleased()) << "stop() waited for the disk";
     const auto stopped = recorder.getLastTake();
@@ -1044,6 +1051,36 @@ TEST_F (Recorder, StopReturnsWhileTheDiskHoldsTheLastSyncAndTheTakeIsFinishedOnl
     recorder.waitUntilWritten();
     EXPECT_FALSE (recorder.isWritingOut());
     EXPECT_TRUE (recorder.getLastTake().isWritten());
+}
+
+TEST_F (Recorder, AQuitWithoutWaitingLetsTheRecorderGoWhileTheDiskHoldsItsTakeWhichIsFinishedAfter)
+{
+    HeldSync disk;
+    LastResort lastResort { disk };
+    auto own = std::make_unique<SessionRecorder>();
+    own->setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
+    own->setSyncFunction (disk.function());
+    juce::String error;
+    ASSERT_TRUE (own->start (48000.0, folder, error, 15)) << error;
+    const auto take = own->getCurrentTakeFolder();
+    feed (*own, 0, 6);
+    disk.hold();
+    own->stop();
+    const auto stopped = own->getLastTake();
+    ASSERT_NE (stopped.writing, nullptr);
+    disk.waitUntilHeld();
+
+    own->quitWithoutWaiting();
+    own.reset();
+    EXPECT_FALSE (disk.wasReleased()) << "the recorder waited for the disk";
+    EXPECT_FALSE (stopped.isWritten());
+    EXPECT_FALSE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]) << "the start-up repair's to complete";
+
+    // The take's thread, let go, finishes it once the disk answers, the recorder gone.
+    disk.release();
+    EXPECT_TRUE (stopped.writing->waitUntilDone());
+    EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    EXPECT_EQ (readWav (take.getChildFile ("Backing.wav"))[0].size(), (size_t) (6 * block));
 }
 
 namespace
