@@ -1282,6 +1282,89 @@ TEST (TakeRepairReadOnly, AWholeTakeThatCannotBeWrittenOrOneStemReadIsNeverRepor
     EXPECT_EQ (take.getChildFile ("recording.json").loadFileAsString(), info);
 }
 
+TEST (TakeRepairReadOnly, AShortTakeThatCannotBeWrittenIsNamedOnceItsMarkKeptInTheDataFolder)
+{
+    // A recordings folder and a data folder the child can reach whoever it runs as; the
+    // data folder is the child's own to write.
+    char recordingsPattern[] = "/tmp/zorva-readonly-XXXXXX";
+    char dataPattern[] = "/tmp/zorva-data-XXXXXX";
+    ASSERT_NE (::mkdtemp (recordingsPattern), nullptr);
+    ASSERT_NE (::mkdtemp (dataPattern), nullptr);
+    const juce::File recordings (recordingsPattern), data (dataPattern);
+    struct Remove
+    {
+        juce::File folder;
+        ~Remove()
+        {
+            for (const auto& f : folder.findChildFiles (juce::File::findDirectories, true))
+                ::chmod (f.getFullPathName().toRawUTF8(), 0755);
+            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+            folder.deleteRecursively();
+        }
+    } removeRecordings { recordings }, removeData { data };
+    ASSERT_EQ (::chmod (recordingsPattern, 0755), 0);
+    ASSERT_EQ (::chmod (dataPattern, 0777), 0);
+
+    // A finished take of two seconds whose stems hold one, on a folder no one may write.
+    const auto take = recordings.getChildFile ("Take 2026-02-03 20-15-00");
+    ASSERT_TRUE (writeWav (take.getChildFile ("Mix.wav"), 48000.0, 2, 48000, [] (int ch, long long i) { return streamValue (ch, i); }));
+    const auto json = take.getChildFile ("recording.json");
+    writeText (json, R"({"format": 1, "sampleRate": 48000.0, "files": ["Mix.wav"], "finished": true, "seconds": 2.0})");
+    const auto info = json.loadFileAsString();
+    ASSERT_EQ (::chmod (take.getChildFile ("Mix.wav").getFullPathName().toRawUTF8(), 0444), 0);
+    ASSERT_EQ (::chmod (json.getFullPathName().toRawUTF8(), 0444), 0);
+    ASSERT_EQ (::chmod (take.getFullPathName().toRawUTF8(), 0555), 0);
+
+    // The list of noticed takes is full of others already: the oldest makes room.
+    const auto noticed = data.getChildFile ("Zorva Studio").getChildFile ("noticed-short-takes.json");
+    juce::Array<juce::var> others;
+    for (int i = 0; i < 256; ++i)
+        others.add (juce::JSON::parse (R"({"path": "/elsewhere/)" + juce::String (i) + R"(/recording.json", "size": 10, "modified": 5})"));
+    juce::DynamicObject::Ptr list (new juce::DynamicObject());
+    list->setProperty ("takes", others);
+    ASSERT_TRUE (noticed.getParentDirectory().createDirectory());
+    writeText (noticed, juce::JSON::toString (juce::var (list.get())));
+    if (::geteuid() == 0)
+        for (const auto& f : { noticed.getParentDirectory(), noticed })
+            ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+
+    // The repair in a child that may read but not write the take: as "nobody" when the
+    // tests run as root (who may write anything), else as this user. It exits with the
+    // number of takes it reported.
+    const auto repairAsAnother = [&]
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+                ::_exit (100);
+            ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+            std::vector<SessionRecorder::RepairedTake> repaired;
+            SessionRecorder::recoverUnfinishedTakes (recordings, &repaired);
+            ::_exit ((int) repaired.size());
+        }
+        int status = 0;
+        EXPECT_EQ (::waitpid (child, &status, 0), child);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1000 - WTERMSIG (status);
+    };
+
+    EXPECT_EQ (repairAsAnother(), 1) << "the short take was not named";
+    EXPECT_EQ (json.loadFileAsString(), info) << "the take was written";
+    const auto kept = readJson (noticed)["takes"];
+    ASSERT_TRUE (kept.isArray());
+    ASSERT_EQ (kept.size(), 256);
+    EXPECT_EQ (kept[0]["path"].toString(), "/elsewhere/1/recording.json");
+    EXPECT_EQ (kept[255]["path"].toString(), json.getFullPathName());
+    EXPECT_EQ ((juce::int64) kept[255]["size"], json.getSize());
+    EXPECT_EQ ((juce::int64) kept[255]["modified"], json.getLastModificationTime().toMilliseconds());
+
+    EXPECT_EQ (repairAsAnother(), 0) << "named again at the next start";
+    // A "recording.json" that changed since is another take to look at.
+    ASSERT_TRUE (json.setLastModificationTime (json.getLastModificationTime() + juce::RelativeTime::seconds (10)));
+    EXPECT_EQ (repairAsAnother(), 1);
+    EXPECT_EQ (repairAsAnother(), 0);
+}
+
 TEST_F (Recorder, ATakeFolderRenamedOrDeletedWhileItIsWrittenOutIsFollowedOrLeftAlone)
 {
     for (bool deleted : { false, true })
