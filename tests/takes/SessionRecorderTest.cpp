@@ -1230,24 +1230,56 @@ TEST_F (Recorder, TheRepairTouchesOnlyRegularFilesInsideTheTake)
     EXPECT_EQ (names.joinIntoString ("|"), take.getFileName() + "|" + bare.getFileName());
 }
 
+namespace
+{
+// A folder in /tmp that a child running as another user can reach; it and what it holds,
+// made read-only or not, go at the end.
+struct SharedTmpFolder
+{
+    juce::File folder;
+    explicit SharedTmpFolder (const char* prefix)
+    {
+        auto pattern = std::string ("/tmp/") + prefix + "-XXXXXX";
+        if (::mkdtemp (pattern.data()) != nullptr)
+            folder = juce::File (pattern);
+        ::chmod (pattern.c_str(), 0755);
+    }
+    ~SharedTmpFolder()
+    {
+        if (folder == juce::File())
+            return;
+        for (const auto& f : folder.findChildFiles (juce::File::findDirectories, true))
+            ::chmod (f.getFullPathName().toRawUTF8(), 0755);
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        folder.deleteRecursively();
+    }
+};
+
+// Runs `body` in a child that may read but not write the read-only files: as "nobody"
+// when the tests run as root (who may write anything), else as this user. Gives the
+// child's exit status (body's result), or -1000 less the signal that ended it.
+int inChildAsAnotherUser (const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+            ::_exit (100);
+        ::_exit (body());
+    }
+    int status = 0;
+    if (::waitpid (child, &status, 0) != child)
+        return -1;
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1000 - WTERMSIG (status);
+}
+}
+
 TEST (TakeRepairReadOnly, AWholeTakeThatCannotBeWrittenOrOneStemReadIsNeverReportedShort)
 {
     // A recordings folder where the child can reach it whoever it runs as.
-    char pattern[] = "/tmp/zorva-readonly-XXXXXX";
-    ASSERT_NE (::mkdtemp (pattern), nullptr);
-    const juce::File recordings (pattern);
-    struct Remove
-    {
-        juce::File folder;
-        ~Remove()
-        {
-            for (const auto& f : folder.findChildFiles (juce::File::findDirectories, true))
-                ::chmod (f.getFullPathName().toRawUTF8(), 0755);
-            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-            folder.deleteRecursively();
-        }
-    } removeAtEnd { recordings };
-    ASSERT_EQ (::chmod (pattern, 0755), 0);
+    const SharedTmpFolder shared ("zorva-readonly");
+    const auto recordings = shared.folder;
+    ASSERT_TRUE (recordings.isDirectory());
 
     // A whole finished take of one second in every stem.
     const auto take = recordings.getChildFile ("Take 2026-02-03 20-15-00");
@@ -1264,21 +1296,14 @@ TEST (TakeRepairReadOnly, AWholeTakeThatCannotBeWrittenOrOneStemReadIsNeverRepor
     ASSERT_EQ (::chmod (take.getChildFile ("recording.json").getFullPathName().toRawUTF8(), 0444), 0);
     ASSERT_EQ (::chmod (take.getFullPathName().toRawUTF8(), 0555), 0);
 
-    // In a child that may read but not write the files: as "nobody" when the tests run as
-    // root (who may write anything), else as this user. Exit 0: nothing reported.
-    const pid_t child = ::fork();
-    if (child == 0)
+    // In a child that may read but not write the files. Exit 0: nothing reported.
+    const int status = inChildAsAnotherUser ([&]
     {
-        if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
-            ::_exit (100);
         std::vector<SessionRecorder::RepairedTake> repaired;
         SessionRecorder::recoverUnfinishedTakes (recordings, &repaired);
-        ::_exit (repaired.empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ (::waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0) << "a whole take was reported short";
+        return repaired.empty() ? 0 : 1;
+    });
+    EXPECT_EQ (status, 0) << "a whole take was reported short";
     EXPECT_EQ (take.getChildFile ("recording.json").loadFileAsString(), info);
 }
 
@@ -1286,24 +1311,10 @@ TEST (TakeRepairReadOnly, AShortTakeThatCannotBeWrittenIsNamedOnceItsMarkKeptInT
 {
     // A recordings folder and a data folder the child can reach whoever it runs as; the
     // data folder is the child's own to write.
-    char recordingsPattern[] = "/tmp/zorva-readonly-XXXXXX";
-    char dataPattern[] = "/tmp/zorva-data-XXXXXX";
-    ASSERT_NE (::mkdtemp (recordingsPattern), nullptr);
-    ASSERT_NE (::mkdtemp (dataPattern), nullptr);
-    const juce::File recordings (recordingsPattern), data (dataPattern);
-    struct Remove
-    {
-        juce::File folder;
-        ~Remove()
-        {
-            for (const auto& f : folder.findChildFiles (juce::File::findDirectories, true))
-                ::chmod (f.getFullPathName().toRawUTF8(), 0755);
-            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-            folder.deleteRecursively();
-        }
-    } removeRecordings { recordings }, removeData { data };
-    ASSERT_EQ (::chmod (recordingsPattern, 0755), 0);
-    ASSERT_EQ (::chmod (dataPattern, 0777), 0);
+    const SharedTmpFolder sharedRecordings ("zorva-readonly"), sharedData ("zorva-data");
+    const auto recordings = sharedRecordings.folder, data = sharedData.folder;
+    ASSERT_TRUE (recordings.isDirectory() && data.isDirectory());
+    ASSERT_EQ (::chmod (data.getFullPathName().toRawUTF8(), 0777), 0);
 
     // A finished take of two seconds whose stems hold one, on a folder no one may write.
     const auto take = recordings.getChildFile ("Take 2026-02-03 20-15-00");
@@ -1328,24 +1339,17 @@ TEST (TakeRepairReadOnly, AShortTakeThatCannotBeWrittenIsNamedOnceItsMarkKeptInT
         for (const auto& f : { noticed.getParentDirectory(), noticed })
             ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), 65534, 65534), 0);
 
-    // The repair in a child that may read but not write the take: as "nobody" when the
-    // tests run as root (who may write anything), else as this user. It exits with the
-    // number of takes it reported.
+    // The repair in a child that may read but not write the take, with the data folder
+    // above; it exits with the number of takes it reported.
     const auto repairAsAnother = [&]
     {
-        const pid_t child = ::fork();
-        if (child == 0)
+        return inChildAsAnotherUser ([&]
         {
-            if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
-                ::_exit (100);
             ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
             std::vector<SessionRecorder::RepairedTake> repaired;
             SessionRecorder::recoverUnfinishedTakes (recordings, &repaired);
-            ::_exit ((int) repaired.size());
-        }
-        int status = 0;
-        EXPECT_EQ (::waitpid (child, &status, 0), child);
-        return WIFEXITED (status) ? WEXITSTATUS (status) : -1000 - WTERMSIG (status);
+            return (int) repaired.size();
+        });
     };
 
     EXPECT_EQ (repairAsAnother(), 1) << "the short take was not named";
