@@ -70,7 +70,8 @@ gallery: build
 # The fuzz targets (clang, libFuzzer, ASan, UBSan) in build/fuzz: share codes, the sound
 # library's catalogue reader, the scene and camera-setup files, the assistant's answer
 # reading and tool-call checks, release notes and update payloads, the notification JSON,
-# the picture reader. Each writes its seeds (the assistant also reads those committed in
+# the picture reader, the XML files' readers, the score overlay server's request answering.
+# Each writes its seeds (the assistant also reads those committed in
 # tests/fuzz/assistant-corpus), then fuzzes for FUZZ_SECONDS; FUZZ=<target> runs only
 # that one. make test builds the same targets as plain programs that run their seeds once
 # and checks their sources under clang (tests/fuzz/SeedRuns.cmake).
@@ -79,6 +80,8 @@ FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz re
 FUZZ_TARGETS += picture_fuzz
 # The saved-state reader: the XML gate and its parse, held to JUCE's reader.
 FUZZ_TARGETS += saved_state_fuzz
+# The score overlay server's answers to any request.
+FUZZ_TARGETS += respond_fuzz
 FUZZ ?= $(FUZZ_TARGETS)
 # Per target, in build/fuzz: the seed folder it writes, its corpus folder, its dictionary
 # (in tests/fuzz) and the prefix of the crash files it leaves; a fifth word names a
@@ -105,6 +108,7 @@ fuzz_limits_saved_state_fuzz := -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=1
 fuzz_files_tflite_model_fuzz  := tflite-seeds tflite-corpus tflite_model.dict ./tflite-
 fuzz_files_picture_fuzz := picture-seeds picture-corpus picture.dict ./picture-
 fuzz_files_saved_state_fuzz   := saved-state-seeds saved-state-corpus saved_state.dict ./saved-state-
+fuzz_files_respond_fuzz       := respond-seeds respond-corpus respond.dict ./respond-
 
 define run_fuzz
 	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))

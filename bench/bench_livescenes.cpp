@@ -40,7 +40,7 @@ bench::Result scenesScreenPaint (double)
         for (const auto& path : live.settings.myMedia)
             live.thumbnail ("file:" + path);
         const auto until = juce::Time::getMillisecondCounter() + 30000;
-        while (! live.thumbsPending.empty() && juce::Time::getMillisecondCounter() < until)
+        while (live.pictures->anyPending() && juce::Time::getMillisecondCounter() < until)
             bench::pumpFor (20);
         live.setPageVisible (true);
         bench::pumpFor (1500);   // the engine's first pictures

@@ -8,14 +8,26 @@
 
 namespace
 {
+// One confirmed quit's wait for its takes: when it began, whether the waiting window
+// offers to quit anyway yet, and whether the wait is over.
+struct QuitWait
+{
+    juce::uint32 sinceMs = juce::Time::getMillisecondCounter();
+    bool offered = false, over = false;
+};
+
 // Quits once every stopped take is on the disk. On a slow disk the last take may still
 // be writing when Quit is confirmed: the window stays and says so until it is saved, so
 // that the program never ends before its take and the next start has nothing to repair.
-// The state is looked at every few frames; the recorder's threads never call in.
+// A disk that does not answer at all (a dead network mount) would keep it for good: after
+// a while the window also offers to quit anyway, leaving the take to be completed at the
+// next start. The state is looked at every few frames; the recorder's threads never call in.
 // `recorder` is the editor's processor's: looked at only while the editor is there.
-void quitOnceTakesAreWritten (juce::Component::SafePointer<CalvaneAudioProcessorEditor> editor, const SessionRecorder* recorder,
-                              std::function<void()> quit)
+void quitOnceTakesAreWritten (juce::Component::SafePointer<CalvaneAudioProcessorEditor> editor, SessionRecorder* recorder,
+                              std::function<void()> quit, std::shared_ptr<QuitWait> wait)
 {
+    if (wait->over)
+        return;
     // An editor gone meanwhile leaves the wait to the end of the program, which writes
     // the take out before it goes.
     const bool writing = editor != nullptr && recorder->isWritingOut();
@@ -23,25 +35,51 @@ void quitOnceTakesAreWritten (juce::Component::SafePointer<CalvaneAudioProcessor
     const bool shown = dialog != nullptr && dialog->isVisible() && dialog->getName() == TRANS ("Saving the take");
     if (! writing)
     {
+        wait->over = true;
         if (shown)
             dialog->close();
         if (quit != nullptr)
             quit();
         return;
     }
-    if (dialog != nullptr && ! shown)
+    const bool offerNow = ! wait->offered && (int) (juce::Time::getMillisecondCounter() - wait->sinceMs)
+                                                 >= CalvaneAudioProcessorEditor::quitAnywayAfterMs;
+    if (dialog != nullptr && (! shown || offerNow))
     {
         dialog->begin (TRANS ("Saving the take"), TRANS ("Still writing the take to the disk"), StudioModal::infoIcon, 440);
-        auto note = std::make_unique<juce::Label> (juce::String(), TRANS ("Zorva Studio closes by itself as soon as the take is saved."));
-        note->setJustificationType (juce::Justification::centredLeft);
-        note->setSize (400, 56);
-        dialog->attachContent (std::move (note));
+        if (wait->offered || offerNow)
+        {
+            wait->offered = true;
+            juce::Component::SafePointer<StudioModal> modal (dialog);
+            auto quitAnyway = [editor, recorder, quit, wait, modal]
+            {
+                if (wait->over || editor == nullptr)
+                    return;
+                wait->over = true;
+                recorder->quitWithoutWaiting();
+                if (modal != nullptr)
+                    modal->close();
+                if (quit != nullptr)
+                    quit();
+            };
+            // Keep waiting leaves the window as it is: it still closes by itself.
+            dialog->attachContent (std::make_unique<ConfirmDialog> (editor->getStudioLookAndFeel(),
+                                                                    CalvaneAudioProcessorEditor::quitAnywayQuestion(),
+                                                                    quitAnyway, [] {}));
+        }
+        else
+        {
+            auto note = std::make_unique<juce::Label> (juce::String(), TRANS ("Zorva Studio closes by itself as soon as the take is saved."));
+            note->setJustificationType (juce::Justification::centredLeft);
+            note->setSize (400, 56);
+            dialog->attachContent (std::move (note));
+        }
     }
-    // Waiting is the only way on: closing the dialog would not make the disk faster. The
-    // handler runs once, so it is set again at every look.
+    // Closing the dialog would not make the disk faster: only its own buttons end the
+    // wait. The handler runs once, so it is set again at every look.
     if (dialog != nullptr)
         dialog->onDismiss = [] {};
-    juce::Timer::callAfterDelay (40, [editor, recorder, quit] { quitOnceTakesAreWritten (editor, recorder, quit); });
+    juce::Timer::callAfterDelay (40, [editor, recorder, quit, wait] { quitOnceTakesAreWritten (editor, recorder, quit, wait); });
 }
 } // namespace
 
@@ -102,6 +140,19 @@ ConfirmDialog::Spec CalvaneAudioProcessorEditor::quitQuestion (QuitStops stops)
     return spec;
 }
 
+ConfirmDialog::Spec CalvaneAudioProcessorEditor::quitAnywayQuestion()
+{
+    ConfirmDialog::Spec spec;
+    spec.kind = 1;
+    spec.icon = StudioIcons::record;
+    spec.title = TRANS ("The disk is taking long to save the take");
+    spec.message = TRANS ("Zorva Studio closes by itself as soon as the take is saved. If you quit now, the take is completed when Zorva Studio starts next.");
+    spec.confirmText = TRANS ("Quit anyway");
+    spec.confirmIcon = StudioIcons::logOut;
+    spec.cancelText = TRANS ("Keep waiting");
+    return spec;
+}
+
 void CalvaneAudioProcessorEditor::askBeforeQuitting (std::function<void()> quit)
 {
     askBeforeQuitting (whatQuitStops(), std::move (quit));
@@ -127,7 +178,7 @@ void CalvaneAudioProcessorEditor::askBeforeQuitting (QuitStops stops, std::funct
         // one started meanwhile is stopped and saved as with the Stop button.
         if (auto& recorder = self->audioProcessor.sessionRecorder; recorder.isRecording())
             recorder.stop();
-        quitOnceTakesAreWritten (self, &self->audioProcessor.sessionRecorder, quit);
+        quitOnceTakesAreWritten (self, &self->audioProcessor.sessionRecorder, quit, std::make_shared<QuitWait>());
     };
     auto cancel = [self]
     {

@@ -200,6 +200,11 @@ public:
     bool isQuitQuestionShowing() const;
     QuitStops whatQuitStops() const;
     static ConfirmDialog::Spec quitQuestion (QuitStops stops);
+    // How long a confirmed quit waits for a stopped take to reach the disk before the
+    // waiting window also offers to quit anyway (tests shorten it).
+    static inline int quitAnywayAfterMs = 10000;
+    // What the waiting window asks once that time has passed.
+    static ConfirmDialog::Spec quitAnywayQuestion();
     // The File button's menu, shown under the button; its choice is acted on later.
     void showFileMenu();
     void showFileMenu (bool sessionItems);

@@ -38,6 +38,7 @@ LiveContext::LiveContext (std::unique_ptr<LiveHost> h, ModernLookAndFeel& laf, S
         engineSeams.personGuard = folder.getChildFile ("ai-running.marker");
     engine = std::make_unique<zvcam::CameraEngine> (host->audioLink(), engineSeams);
     thumbPool = std::make_unique<ThumbQueue> ("Live thumbs");
+    pictures = std::make_unique<PictureCache> (*thumbPool, [this] { sendChangeMessage(); });
     alive = std::make_shared<bool> (true);
     build();
 }

@@ -13,6 +13,7 @@
 #include "live/LivePageBase.h"
 #include "live/LiveHost.h"
 #include "live/LiveSettings.h"
+#include "live/PictureCache.h"
 #include "ui/StudioToast.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
@@ -82,9 +83,10 @@ public:
     bool pageVisible = false;
     juce::String pendingBackground;
     juce::int64 lastEditMs = 0;
-    std::map<juce::String, juce::Image> fileThumbs;
-    std::set<juce::String> thumbsPending;
     std::unique_ptr<ThumbQueue> thumbPool;
+    // The thumbnails and the pictures read later, decoded on thumbPool (declared after it,
+    // so it goes first).
+    std::unique_ptr<PictureCache> pictures;
     bool permissionAsked = false;
     juce::String appliedCamera { juce::String::charToString (1) };
     bool engineRunning = false;
@@ -148,12 +150,8 @@ public:
     // A picture of the user's files as a screen shows it: null while it is read on the
     // thumbnail thread (a change message comes when it is done), then the picture, `width`
     // pixels wide (0: as it is). `failed` is set when the file is there but is no picture
-    // that reads. Each version of the file (its time) is read once.
-    struct LaterPicture
-    {
-        juce::Image picture;
-        bool failed = false;
-    };
+    // that reads. Each version of the file (its size and time) is read once.
+    using LaterPicture = PictureCache::Picture;
     LaterPicture pictureLater (const juce::File& file, int width) const;
 
     //==========================================================================
@@ -212,9 +210,6 @@ private:
     void tellSkippedFiles();
     // The scene's files that were there but did not read, told once each over the page.
     void tellUnreadableFiles();
-    void thumbnailDone (const juce::String& id, const juce::Image& image);
-    mutable std::map<juce::String, LaterPicture> laterPictures;
-    mutable std::set<juce::String> laterPending;
     // The camera platform: the seams' answers, else the engine's back end.
     juce::StringArray cameraList() const;
     void requestPermission (std::function<void (bool)> answer);

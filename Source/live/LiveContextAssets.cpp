@@ -138,101 +138,56 @@ juce::Image LiveContext::thumbnail (const juce::String& id) const
 {
     if (id.isEmpty())
         return {};
-    // A library item shows its thumbnail, else its own picture; each version of the file
-    // is a picture of its own. Like the user's files, they are decoded on the thumbnail
-    // thread, never while a screen paints.
-    auto key = id;
-    juce::Array<juce::File> pictures;
     if (builtin::isBuiltin (id))
         return builtin::thumbnail (id, thumbHeight);
+    // A library item shows its thumbnail, else its own picture. Like the user's files,
+    // they are decoded on the thumbnail thread, never while a screen paints.
+    juce::Array<juce::File> files;
     if (! isFileId (id))
     {
         if (const auto thumb = library->thumbnailFor (id); platform::isRegularFile (thumb))
-            pictures.add (thumb);
+            files.add (thumb);
         if (const auto full = library->fileFor (id, zvcam::Orientation::portrait); hasExtension (full, pictureExtensions) && platform::isRegularFile (full))
-            pictures.add (full);
-        if (pictures.isEmpty())
+            files.add (full);
+        if (files.isEmpty())
             return {};
-        key = "library:" + pictures[0].getFullPathName() + ":" + juce::String (pictures[0].getLastModificationTime().toMilliseconds());
     }
-    if (const auto found = fileThumbs.find (key); found != fileThumbs.end())
-        return found->second;
-    if (thumbsPending.count (key) > 0)
-        return {};
-
-    auto& self = const_cast<LiveContext&> (*this);
-    self.thumbsPending.insert (key);
     const auto path = isFileId (id) ? id.substring (filePrefix.length()) : juce::String();
+    const auto own = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    const auto key = files.isEmpty() ? "thumb:" + id : "library:" + files[0].getFullPathName();
     auto loadPicture = seams.loadPicture ? seams.loadPicture : picturefile::loadPicture;
     auto videoThumbnail = seams.videoThumbnail;
-    std::weak_ptr<bool> token = alive;
-    self.thumbPool->addJob ([&self, token, key, path, pictures, loadPicture, videoThumbnail] (const std::function<bool()>& shouldStop) {
+    return pictures->get (key, files.isEmpty() ? own : files[0],
+                          [files, own, loadPicture, videoThumbnail] (const std::function<bool()>& shouldStop) {
         juce::Image picture;
-        for (const auto& file : pictures)
+        for (const auto& file : files)
             if (! picture.isValid() && ! shouldStop())
                 picture = loadPicture (file);
         // Only a regular file is opened: a FIFO or a device would hold the thread.
-        if (pictures.isEmpty() && juce::File::isAbsolutePath (path) && platform::isRegularFile (juce::File (path)) && ! shouldStop())
-        {
-            const juce::File file (path);
-            picture = hasExtension (file, pictureExtensions) ? loadPicture (file)
-                      : videoThumbnail ? videoThumbnail (file, thumbHeight)
-                                       : platform::videoThumbnail (file, thumbHeight, shouldStop);
-        }
+        if (files.isEmpty() && own != juce::File() && platform::isRegularFile (own) && ! shouldStop())
+            picture = hasExtension (own, pictureExtensions) ? loadPicture (own)
+                      : videoThumbnail ? videoThumbnail (own, thumbHeight)
+                                       : platform::videoThumbnail (own, thumbHeight, shouldStop);
         if (picture.isValid() && picture.getHeight() > thumbHeight && ! shouldStop())
             picture = picture.rescaled (juce::jmax (1, picture.getWidth() * thumbHeight / picture.getHeight()), thumbHeight,
                                         juce::Graphics::mediumResamplingQuality);
-        if (shouldStop())
-            return;
-        juce::MessageManager::callAsync ([&self, token, key, picture] {
-            if (! token.expired())
-                self.thumbnailDone (key, picture);
-        });
-    });
-    return {};
+        return picture;
+    }).picture;
 }
 
 LiveContext::LaterPicture LiveContext::pictureLater (const juce::File& file, int width) const
 {
     if (file == juce::File() || ! platform::isRegularFile (file))
         return {};
-    const auto key = file.getFullPathName() + ":" + juce::String (file.getLastModificationTime().toMilliseconds()) + "@"
-                   + juce::String (width);
-    if (const auto found = laterPictures.find (key); found != laterPictures.end())
-        return found->second;
-    if (laterPending.count (key) > 0)
-        return {};
-    laterPending.insert (key);
-    auto& self = const_cast<LiveContext&> (*this);
     auto loadPicture = seams.loadPicture ? seams.loadPicture : picturefile::loadPicture;
-    std::weak_ptr<bool> token = alive;
-    self.thumbPool->addJob ([&self, token, key, file, width, loadPicture] (const std::function<bool()>& shouldStop) {
-        if (shouldStop())
-            return;
-        LaterPicture done;
-        done.picture = loadPicture (file);
-        done.failed = ! done.picture.isValid();
-        if (done.picture.isValid() && width > 0 && done.picture.getWidth() != width)
-            done.picture = done.picture.rescaled (width, juce::jmax (1, done.picture.getHeight() * width / done.picture.getWidth()),
-                                                  juce::Graphics::mediumResamplingQuality);
-        if (shouldStop())
-            return;
-        juce::MessageManager::callAsync ([&self, token, key, done] {
-            if (token.expired())
-                return;
-            self.laterPending.erase (key);
-            self.laterPictures[key] = done;
-            self.sendChangeMessage();
-        });
+    return pictures->get ("picture:" + file.getFullPathName() + "@" + juce::String (width), file,
+                          [file, width, loadPicture] (const std::function<bool()>&) {
+        auto picture = loadPicture (file);
+        if (picture.isValid() && width > 0 && picture.getWidth() != width)
+            picture = picture.rescaled (width, juce::jmax (1, picture.getHeight() * width / picture.getWidth()),
+                                        juce::Graphics::mediumResamplingQuality);
+        return picture;
     });
-    return {};
-}
-
-void LiveContext::thumbnailDone (const juce::String& id, const juce::Image& image)
-{
-    thumbsPending.erase (id);
-    fileThumbs[id] = image;
-    sendChangeMessage();
 }
 
 void LiveContext::requestVariants()

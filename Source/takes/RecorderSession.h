@@ -122,14 +122,15 @@ private:
 // mutex is held only to hand takes over, never while writing.
 struct SessionRecorder::DiskThread : juce::Thread
 {
-    explicit DiskThread (SessionRecorder& owner);
+    DiskThread (std::shared_ptr<Shared> shared, Finisher& finisher);
     void run() override;
 
     // Message thread.
     void begin (Session* session);
     void close (std::unique_ptr<Session> session);
 
-    SessionRecorder& owner;
+    std::shared_ptr<Shared> shared;
+    Finisher& finisher;
     std::mutex mutex;   // guards the two below; never held while writing
     Session* current = nullptr;
     std::vector<std::unique_ptr<Session>> closing;
@@ -138,7 +139,7 @@ struct SessionRecorder::DiskThread : juce::Thread
 // "Take Finisher": writes the stopped takes out to the disk in the order they stopped.
 struct SessionRecorder::Finisher : juce::Thread
 {
-    explicit Finisher (SessionRecorder& owner);
+    explicit Finisher (std::shared_ptr<Shared> shared);
     void run() override;
 
     // Message thread, when a take stops: counted as writing from then on.
@@ -148,7 +149,7 @@ struct SessionRecorder::Finisher : juce::Thread
     bool busy();
     void waitUntilIdle();
 
-    SessionRecorder& owner;
+    std::shared_ptr<Shared> shared;
     std::mutex mutex;   // guards the three below; never held while writing
     std::deque<std::unique_ptr<Session>> queue;
     int pending = 0;    // stopped takes not yet on the disk

@@ -53,7 +53,10 @@ void SessionRecorder::WriteState::markDone()
 }
 
 //==============================================================================
-SessionRecorder::DiskThread::DiskThread (SessionRecorder& r) : juce::Thread ("Take Disk Writer"), owner (r) {}
+SessionRecorder::DiskThread::DiskThread (std::shared_ptr<Shared> s, Finisher& f)
+    : juce::Thread ("Take Disk Writer"), shared (std::move (s)), finisher (f)
+{
+}
 
 void SessionRecorder::DiskThread::run()
 {
@@ -77,12 +80,12 @@ void SessionRecorder::DiskThread::run()
             {
                 juce::String error;
                 if (! running->open (error))
-                    owner.openFailed (*running, error);
+                    openFailed (*shared, *running, error);
             }
-            running->drainAll (owner.failedTakeId);
+            running->drainAll (shared->failedTakeId);
         }
         for (auto& session : stopped)
-            owner.finisher->add (std::move (session));
+            finisher.add (std::move (session));
         if (stopped.empty())
             wait (4);
     }
@@ -110,19 +113,40 @@ void SessionRecorder::DiskThread::close (std::unique_ptr<Session> session)
 
 //==============================================================================
 SessionRecorder::SessionRecorder()
-    : finisher (std::make_unique<Finisher> (*this)), diskThread (std::make_unique<DiskThread> (*this))
+    : shared (std::make_shared<Shared>()),
+      finisher (std::make_unique<Finisher> (shared)),
+      diskThread (std::make_unique<DiskThread> (shared, *finisher))
 {
 }
 
 SessionRecorder::~SessionRecorder()
 {
     stop();
-    // Every stopped take is on the disk before the recorder goes, however long the disk
-    // takes: the disk-writer thread hands over what it still holds, then the finishing
-    // thread ends once it has written everything out.
-    compat::stopThreadWithoutKill (*diskThread, 2000);
-    compat::stopThreadWithoutKill (*finisher, 2000);
+    if (! leaveWritingOut.load())
+    {
+        // Every stopped take is on the disk before the recorder goes, however long the
+        // disk takes: the disk-writer thread hands over what it still holds, then the
+        // finishing thread ends once it has written everything out.
+        compat::stopThreadWithoutKill (*diskThread, 2000);
+        compat::stopThreadWithoutKill (*finisher, 2000);
+        return;
+    }
+    // The user quit without waiting: the threads still writing are let go with what they
+    // hold (they keep the shared state themselves) and end with the process.
+    for (juce::Thread* thread : { static_cast<juce::Thread*> (diskThread.get()), static_cast<juce::Thread*> (finisher.get()) })
+    {
+        thread->signalThreadShouldExit();
+        thread->notify();
+    }
+    constexpr int lastLookMs = 200;
+    const bool diskThreadEnded = diskThread->waitForThreadToExit (lastLookMs);
+    if (! diskThreadEnded)
+        juce::ignoreUnused (diskThread.release());   // it may still hand a take to the finisher
+    if (! diskThreadEnded || ! finisher->waitForThreadToExit (lastLookMs))
+        juce::ignoreUnused (finisher.release());
 }
+
+void SessionRecorder::quitWithoutWaiting() { leaveWritingOut.store (true); }
 
 void SessionRecorder::setFreeSpaceFunction (FreeSpaceFunction f) { freeSpace = std::move (f); }
 void SessionRecorder::setStreamFactory (StreamFactory f) { streamFactory = std::move (f); }
@@ -240,14 +264,14 @@ bool SessionRecorder::start (double rate, const juce::File& folder, juce::String
 
 // Disk-writer or finishing thread: a take whose files could not be made records
 // nothing; its folder goes, and the reason is shown as the take's write error.
-void SessionRecorder::openFailed (Session& s, const juce::String& error)
+void SessionRecorder::openFailed (Shared& shared, Session& s, const juce::String& error)
 {
     {
-        const juce::ScopedLock sl (takeLock);
-        failureText = error;
-        failureTextId = s.id;
+        const juce::ScopedLock sl (shared.takeLock);
+        shared.failureText = error;
+        shared.failureTextId = s.id;
     }
-    s.fail (failedTakeId);
+    s.fail (shared.failedTakeId);
     // The stems' FIFOs stay: the audio thread may be copying into them until it sees the
     // failure. Only the files go.
     for (auto& stem : s.stems)

@@ -89,8 +89,14 @@ public:
     // True while a stopped take is still being written out.
     bool isWritingOut() const;
     // Waits until every stopped take is on the disk (tests, the end of the program). The
-    // destructor waits for that too, without a time limit.
+    // destructor waits for that too, without a time limit, unless quitWithoutWaiting()
+    // was called.
     void waitUntilWritten() const;
+    // Message thread: the user chose to quit before the stopped takes are on the disk (a
+    // disk that hangs). The destructor then returns without waiting for them: the threads
+    // writing them go on until the process ends, and a take they leave unfinished is
+    // completed by the start-up repair at the next start.
+    void quitWithoutWaiting();
 
     bool isRecording() const noexcept { return recordingActive.load (std::memory_order_acquire); }
     double getSampleRate() const noexcept { return sampleRate.load(); }
@@ -170,11 +176,25 @@ private:
     struct DiskThread;
     struct Finisher;
 
-    // Finishing thread: everything after Stop.
-    void finishTake (Session&);
-    // Disk-writer or finishing thread: the take's files could not be made.
-    void openFailed (Session&, const juce::String& error);
+    // What the disk-writer and finishing threads share with the recorder besides their
+    // takes. They hold it themselves, so a recorder that goes while they still write
+    // (quitWithoutWaiting) leaves it to them.
+    struct Shared
+    {
+        juce::CriticalSection takeLock;
+        Take lastTake;
+        juce::uint64 lastTakeId = 0;
+        std::atomic<juce::uint64> failedTakeId { 0 };
+        juce::String failureText;
+        juce::uint64 failureTextId = 0;
+    };
 
+    // Finishing thread: everything after Stop.
+    static void finishTake (Shared&, Session&);
+    // Disk-writer or finishing thread: the take's files could not be made.
+    static void openFailed (Shared&, Session&, const juce::String& error);
+
+    std::shared_ptr<Shared> shared;
     std::unique_ptr<Finisher> finisher;        // outlives the disk-writer thread, which feeds it
     std::unique_ptr<DiskThread> diskThread;
     juce::SpinLock writerLock;                 // the active session between audio and message thread
@@ -183,15 +203,17 @@ private:
     std::atomic<bool> recordingActive { false };
     std::atomic<double> sampleRate { 48000.0 };
 
-    juce::CriticalSection takeLock;
-    Take currentTake, lastTake;
+    juce::CriticalSection& takeLock = shared->takeLock;
+    Take currentTake;
+    Take& lastTake = shared->lastTake;
     std::function<juce::var()> infoProvider;
-    juce::uint64 lastTakeId = 0;               // of lastTake, under takeLock
+    juce::uint64& lastTakeId = shared->lastTakeId;                 // of lastTake, under takeLock
     std::atomic<juce::uint64> takeCounter { 0 };
-    std::atomic<juce::uint64> shownTakeId { 0 };   // the running take, else the last one
-    std::atomic<juce::uint64> failedTakeId { 0 };  // the last take whose writing failed
-    juce::String failureText;                      // why its files could not be made, under takeLock
-    juce::uint64 failureTextId = 0;
+    std::atomic<juce::uint64> shownTakeId { 0 };                   // the running take, else the last one
+    std::atomic<juce::uint64>& failedTakeId = shared->failedTakeId;   // the last take whose writing failed
+    juce::String& failureText = shared->failureText;               // why its files could not be made, under takeLock
+    juce::uint64& failureTextId = shared->failureTextId;
+    std::atomic<bool> leaveWritingOut { false };
     FreeSpaceFunction freeSpace;
     StreamFactory streamFactory;
     SyncFunction syncFunction;

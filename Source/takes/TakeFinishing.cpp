@@ -2,10 +2,11 @@
 // another in the order they stopped and may wait on the disk as long as it wants: the
 // message thread only counts a take as writing and polls WriteState, the disk-writer
 // thread only hands stopped takes over, so neither ever waits for it. Only
-// waitUntilWritten() and the end of the program do.
+// waitUntilWritten() and the end of the program do (unless the user quit without
+// waiting: the thread then goes on with what it holds until the process ends).
 #include "takes/RecorderSession.h"
 
-SessionRecorder::Finisher::Finisher (SessionRecorder& r) : juce::Thread ("Take Finisher"), owner (r) {}
+SessionRecorder::Finisher::Finisher (std::shared_ptr<Shared> s) : juce::Thread ("Take Finisher"), shared (std::move (s)) {}
 
 void SessionRecorder::Finisher::run()
 {
@@ -29,7 +30,7 @@ void SessionRecorder::Finisher::run()
             wait (-1);
             continue;
         }
-        owner.finishTake (*next);
+        finishTake (*shared, *next);
         const auto writing = next->take.writing;
         next.reset();   // closes its files and folders
         if (writing != nullptr)
@@ -73,14 +74,14 @@ void SessionRecorder::Finisher::waitUntilIdle()
 // take is finished: a power cut after Stop then finds the whole take, never a finished
 // take whose stems are empty. One that can't be written out is a failed write, which the
 // user is told of.
-void SessionRecorder::finishTake (Session& s)
+void SessionRecorder::finishTake (Shared& shared, Session& s)
 {
     // A take stopped before the disk-writer thread saw it has its files made here.
     if (! s.openTried)
     {
         juce::String error;
         if (! s.open (error))
-            openFailed (s, error);
+            openFailed (shared, s, error);
     }
     if (! s.opened)
     {
@@ -88,7 +89,7 @@ void SessionRecorder::finishTake (Session& s)
         return;
     }
 
-    s.drainAll (failedTakeId);
+    s.drainAll (shared.failedTakeId);
     s.endSyncs();
     for (auto& stem : s.stems)
         if (stem != nullptr)
@@ -114,12 +115,12 @@ void SessionRecorder::finishTake (Session& s)
     // The take folder's own entry in the recordings folder, made when the take started.
     s.sync (s.take.folder.getParentDirectory(), s.parentFd);
     if (! synced)
-        failedTakeId.store (s.id);
+        shared.failedTakeId.store (s.id);
 
     {
-        const juce::ScopedLock sl (takeLock);
-        if (lastTakeId == s.id)
-            lastTake.seconds = info.seconds;
+        const juce::ScopedLock sl (shared.takeLock);
+        if (shared.lastTakeId == s.id)
+            shared.lastTake.seconds = info.seconds;
     }
     stemfile::replaceInFolder (s.folderFd, s.take.folder, "recording.json", info.toJson (true), s.sync);
     recorderfolders::markActive (s.take.folder, false);

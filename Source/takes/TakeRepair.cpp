@@ -150,13 +150,87 @@ bool setWavLength (const juce::File& wav, juce::int64 frames, juce::int64& now)
 // is told of it once.
 constexpr const char* shortNoticedKey = "shortAudioNoticed";
 
+// The same mark for takes whose folder cannot be written (a read-only mount): kept in the
+// program's data folder, one entry a take, its "recording.json" path with the size and
+// time that file had when the take was told of. A file that has changed since is a take
+// to look at again. The latest entries are kept.
+class NoticedElsewhere
+{
+public:
+    static constexpr int maxEntries = 256;
+
+    static juce::File file() { return paths::dataFolder().getChildFile ("noticed-short-takes.json"); }
+
+    bool contains (const juce::File& json)
+    {
+        load();
+        const auto wanted = markOf (json);
+        return std::any_of (marks.begin(), marks.end(), [&] (const Mark& e) { return e == wanted; });
+    }
+
+    // Adds the take and writes the list out (synced with its folder); false when it could not.
+    bool add (const juce::File& json)
+    {
+        load();
+        const auto mark = markOf (json);
+        marks.erase (std::remove_if (marks.begin(), marks.end(), [&] (const Mark& e) { return e.path == mark.path; }),
+                     marks.end());
+        marks.push_back (mark);
+        if ((int) marks.size() > maxEntries)
+            marks.erase (marks.begin(), marks.end() - maxEntries);
+        juce::Array<juce::var> list;
+        for (const auto& e : marks)
+        {
+            juce::DynamicObject::Ptr item (new juce::DynamicObject());
+            item->setProperty ("path", e.path);
+            item->setProperty ("size", e.size);
+            item->setProperty ("modified", e.modified);
+            list.add (juce::var (item.get()));
+        }
+        juce::DynamicObject::Ptr doc (new juce::DynamicObject());
+        doc->setProperty ("takes", list);
+        return paths::createFolderDurably (file().getParentDirectory())
+            && paths::replaceFileAtomically (file(), juce::JSON::toString (juce::var (doc.get()), false, 15));
+    }
+
+private:
+    struct Mark
+    {
+        juce::String path;
+        juce::int64 size = 0, modified = 0;
+        bool operator== (const Mark&) const = default;
+    };
+
+    static Mark markOf (const juce::File& json)
+    {
+        return { json.getFullPathName(), json.getSize(), json.getLastModificationTime().toMilliseconds() };
+    }
+
+    // Read once, on first use; a damaged list counts as empty.
+    void load()
+    {
+        if (loaded)
+            return;
+        loaded = true;
+        const auto doc = takejson::read (file());
+        if (const auto* list = doc["takes"].getArray())
+            for (const auto& item : *list)
+                if (item["path"].isString())
+                    marks.push_back ({ item["path"].toString(), (juce::int64) item["size"], (juce::int64) item["modified"] });
+    }
+
+    bool loaded = false;
+    std::vector<Mark> marks;
+};
+
 // A finished take whose stems hold fewer frames than its "seconds" says (stems a power
 // cut left empty or cut off): its headers are set to what is on the disk, so that every
 // frame there can be read, and nothing is cut or deleted. Gives what it found of each
 // short stem; nothing when the take is whole.
-juce::StringArray checkFinishedTake (const juce::File& folder, const juce::File& json, juce::DynamicObject& info)
+juce::StringArray checkFinishedTake (const juce::File& folder, const juce::File& json, juce::DynamicObject& info,
+                                     NoticedElsewhere& noticed)
 {
-    if (info.hasProperty (shortNoticedKey))
+    if (info.hasProperty (shortNoticedKey) || noticed.contains (json))
         return {};
     const double seconds = info.getProperty ("seconds");
     const double rate = info.getProperty ("sampleRate");
@@ -186,7 +260,8 @@ juce::StringArray checkFinishedTake (const juce::File& folder, const juce::File&
     if (found.isEmpty())
         return {};
     info.setProperty (shortNoticedKey, true);
-    paths::replaceFileAtomically (json, juce::JSON::toString (juce::var (&info), false, 15));
+    if (! paths::replaceFileAtomically (json, juce::JSON::toString (juce::var (&info), false, 15)))
+        noticed.add (json);
     return found;
 }
 
@@ -328,6 +403,7 @@ int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder,
         if (repaired != nullptr && ! repairs.isEmpty())
             repaired->push_back ({ folder.getFileName(), repairs });
     };
+    NoticedElsewhere noticed;
     for (const auto& entry : juce::RangedDirectoryIterator (recordingsFolder, false, "*", juce::File::findDirectories))
     {
         const auto folder = entry.getFile();
@@ -375,7 +451,7 @@ int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder,
         }
         if ((bool) object->getProperty ("finished"))
         {
-            report (folder, checkFinishedTake (folder, json, *object));
+            report (folder, checkFinishedTake (folder, json, *object, noticed));
             continue;
         }
         juce::StringArray repairs;

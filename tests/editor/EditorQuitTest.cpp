@@ -95,10 +95,10 @@ struct QuitWindow : ::testing::Test
     // The question's two buttons sit at the right end of its bottom row: the confirm
     // button last, 60 px wider than its label, the cancel button 10 px to its left.
     static juce::Point<int> confirmButton (ConfirmDialog& q) { return { q.getWidth() - 12, q.getHeight() - 20 }; }
-    static juce::Point<int> cancelButton (ConfirmDialog& q)
+    static juce::Point<int> cancelButton (ConfirmDialog& q, const juce::String& confirmLabel = "Quit")
     {
         juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (ConfirmDialog::buttonFont(), "Quit", 0.0f, 0.0f);
+        glyphs.addLineOfText (ConfirmDialog::buttonFont(), confirmLabel, 0.0f, 0.0f);
         const int confirmWidth = (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth()) + 60;
         return { q.getWidth() - confirmWidth - 10 - 12, q.getHeight() - 20 };
     }
@@ -288,6 +288,49 @@ TEST_F (QuitWindow, QuitWaitsUntilTheStoppedTakeIsOnTheDiskAndSaysSoMeanwhile)
     EXPECT_TRUE ((bool) juce::JSON::parse (take.folder.getChildFile ("recording.json").loadFileAsString())["finished"]);
     zorvatest::pumpMessages (100);
     EXPECT_EQ (quits, 1) << "quit twice";
+}
+
+TEST_F (QuitWindow, AfterAWhileTheWaitOffersToQuitAnywayWhichEndsItWithTheTakeLeftToTheNextStart)
+{
+    edtest::SlowDisk disk;
+    const edtest::ReleaseAtEnd release { disk };
+    struct Restore
+    {
+        int ms = CalvaneAudioProcessorEditor::quitAnywayAfterMs;
+        ~Restore() { CalvaneAudioProcessorEditor::quitAnywayAfterMs = ms; }
+    } restore;
+    CalvaneAudioProcessorEditor::quitAnywayAfterMs = 0;
+    processor.sessionRecorder.setSyncFunction (disk.function());
+    startTake();
+    disk.set (true, false);
+    ask();
+    click (*question(), confirmButton (*question()));
+    const auto take = processor.sessionRecorder.getLastTake();
+
+    ASSERT_TRUE (zorvatest::pumpUntil ([this] { return question() != nullptr; }, 20000)) << "no offer to quit anyway";
+    EXPECT_EQ (dialog().getName(), "Saving the take");
+    const auto offer = CalvaneAudioProcessorEditor::quitAnywayQuestion();
+    EXPECT_EQ (offer.confirmText, "Quit anyway");
+    EXPECT_EQ (offer.cancelText, "Keep waiting");
+    EXPECT_TRUE (offer.message.contains ("completed when Zorva Studio starts next"));
+    EXPECT_EQ (quits, 0);
+
+    // Keep waiting leaves the wait as it was.
+    click (*question(), cancelButton (*question(), offer.confirmText));
+    zorvatest::pumpMessages (100);
+    ASSERT_TRUE (dialogOpen());
+    ASSERT_NE (question(), nullptr);
+    EXPECT_EQ (quits, 0);
+
+    click (*question(), confirmButton (*question()));
+    ASSERT_TRUE (zorvatest::pumpUntil ([this] { return quits == 1; }, 20000)) << "the wait did not end";
+    EXPECT_FALSE (take.isWritten()) << "quit while the disk still held the take";
+    EXPECT_FALSE (dialogOpen());
+    zorvatest::pumpMessages (100);
+    EXPECT_EQ (quits, 1) << "quit twice";
+
+    disk.set (false, true);
+    EXPECT_TRUE (take.writing->waitUntilDone());
 }
 
 TEST (QuitQuestionGone, AnEditorDestroyedWhileAskingCallsNothing)

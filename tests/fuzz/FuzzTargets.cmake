@@ -167,3 +167,16 @@ zorva_fuzz_target(saved_state_fuzz
     ${_src}/core/compat/JsonText.cpp
   INCLUDE_DIRS ${ZORVA_ROOT}/tests
   PKG_MODULES expat)
+# The score overlay server's request answering (any bytes as a request) over a data
+# folder with a theme, a link out of it and a file beside it that must never be served.
+zorva_fuzz_target(respond_fuzz
+  SOURCES ${_fuzz_dir}/respond_fuzz.cpp
+    ${_src}/core/Paths.cpp
+    ${_src}/core/RegularFile.cpp
+    ${_src}/core/SharedSettings.cpp
+    ${_src}/core/XmlGate.cpp
+    ${_src}/core/compat/JsonText.cpp
+    ${_src}/karaoke/ScoreOverlayServer.cpp
+    ${_src}/ui/I18n.cpp
+  PKG_MODULES expat
+  LIBS zorva_resources)

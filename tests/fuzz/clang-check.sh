@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every fuzz target's own file and the program sources it lists compile under
 # clang with the flags make fuzz gives them: the fuzz build is configured (not built) in
-# WORK_FOLDER and each of its compile commands for those files runs as far as clang's
+# WORK_FOLDER (its resource table generated, as program sources include its header) and
+# each of its compile commands for those files runs as far as clang's
 # code generation, without LLVM's optimisation passes and with nothing written (a bare
 # -fsyntax-only misses what clang checks only as it generates code, such as the ABI of
 # vector returns in a function built for another processor). The normal build compiles
@@ -18,6 +19,9 @@ fi
 mkdir -p "$work"
 cmake -S "$repo/tests/fuzz" -B "$work" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$work/configure.log" 2>&1 \
+  || { cat "$work/configure.log"; exit 1; }
+# The resource table's header, which program sources include, is generated, not compiled.
+cmake --build "$work" --target zorva_resource_table >>"$work/configure.log" 2>&1 \
   || { cat "$work/configure.log"; exit 1; }
 # One command per file (a program source several targets list is checked once), written
 # NUL-separated for xargs; the JUCE modules' own files are left out. The JUCE modules are

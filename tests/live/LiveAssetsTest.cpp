@@ -157,7 +157,7 @@ TEST_F (LiveAssets, ThumbnailsOfOwnFilesComeLaterAtMostThumbHigh)
                                     { scratch.folder.getChildFile ("missing.png"), 0, 0 } };
     for (const auto& c : cases)
         EXPECT_FALSE (live->thumbnail ("file:" + c.file.getFullPathName()).isValid()) << "not made yet";
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->thumbsPending.empty(); }, 20000)) << "a FIFO never holds the thread";
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->pictures->anyPending(); }, 20000)) << "a FIFO never holds the thread";
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFileName());
@@ -169,7 +169,7 @@ TEST_F (LiveAssets, ThumbnailsOfOwnFilesComeLaterAtMostThumbHigh)
             EXPECT_EQ (thumb.getHeight(), c.height);
         }
     }
-    EXPECT_TRUE (live->thumbsPending.empty()) << "a file that gave no picture is not tried again";
+    EXPECT_FALSE (live->pictures->anyPending()) << "a file that gave no picture is not tried again";
 
     // Library items: the thumbnail once it is there, else nothing.
     EXPECT_FALSE (live->thumbnail ("bg.beach").isValid());
@@ -347,6 +347,21 @@ TEST_F (LiveAssets, ClosingThePageWhileTheServerDripsTheSignedAddressEndsTheDown
     EXPECT_FALSE (site.mediaRequests().contains (site.portrait.key));
     make();
     EXPECT_FALSE (live->library->isDownloading ("bg.beach", zvcam::Orientation::portrait));
+}
+
+TEST_F (LiveAssets, AThumbnailOfOwnFileFollowsTheFileWhenItChanges)
+{
+    makeWithCatalogue (livetest::catalogue (site, 1));
+    const auto file = writePng (scratch.folder.getChildFile ("mine.png"), 40, 30);
+    const auto id = "file:" + file.getFullPathName();
+    juce::Image thumb;
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { thumb = live->thumbnail (id); return thumb.isValid(); }, 20000));
+    EXPECT_EQ (thumb.getWidth(), 40);
+
+    writePng (file, 60, 20);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { thumb = live->thumbnail (id); return thumb.getWidth() == 60; }, 20000))
+        << "the picture of the file as it was is not kept";
+    EXPECT_EQ (thumb.getHeight(), 20);
 }
 
 TEST_F (LiveAssets, AThumbnailStillBeingMadeWhenTheContextGoesIsDropped)

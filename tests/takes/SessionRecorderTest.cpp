@@ -994,6 +994,28 @@ struct HeldSync
 };
 } // namespace
 
+namespace
+{
+// Releases a held disk after two minutes should the code under test wait for it: the
+// test then fails on the order instead of hanging. Releases it at the end in any case.
+struct LastResort
+{
+    HeldSync& disk;
+    std::thread thread { [this]
+    {
+        std::unique_lock<std::mutex> guard (disk.lock);
+        disk.changed.wait_for (guard, std::chrono::seconds (120), [this] { return disk.released; });
+        disk.released = true;
+        disk.changed.notify_all();
+    } };
+    ~LastResort()
+    {
+        disk.release();   // also when the test ends early
+        thread.join();
+    }
+};
+}
+
 TEST_F (Recorder, StopReturnsWhileTheDiskHoldsTheLastSyncAndTheTakeIsFinishedOnlyAfterIt)
 {
     HeldSync disk;
@@ -1004,22 +1026,7 @@ TEST_F (Recorder, StopReturnsWhileTheDiskHoldsTheLastSyncAndTheTakeIsFinishedOnl
     disk.hold();
     // Should stop() wait for the disk, nothing but this would ever release it: the
     // test then fails on the order instead of hanging.
-    struct LastResort
-    {
-        HeldSync& disk;
-        std::thread thread { [this]
-        {
-            std::unique_lock<std::mutex> guard (disk.lock);
-            disk.changed.wait_for (guard, std::chrono::seconds (120), [this] { return disk.released; });
-            disk.released = true;
-            disk.changed.notify_all();
-        } };
-        ~LastResort()
-        {
-            disk.release();   // also when the test ends early
-            thread.join();
-        }
-    } lastResort { disk };
+    LastResort lastResort { disk };
     recorder.stop();
     EXPECT_FALSE (disk.wasReleased()) << "stop() waited for the disk";
     const auto stopped = recorder.getLastTake();
@@ -1044,6 +1051,36 @@ TEST_F (Recorder, StopReturnsWhileTheDiskHoldsTheLastSyncAndTheTakeIsFinishedOnl
     recorder.waitUntilWritten();
     EXPECT_FALSE (recorder.isWritingOut());
     EXPECT_TRUE (recorder.getLastTake().isWritten());
+}
+
+TEST_F (Recorder, AQuitWithoutWaitingLetsTheRecorderGoWhileTheDiskHoldsItsTakeWhichIsFinishedAfter)
+{
+    HeldSync disk;
+    LastResort lastResort { disk };
+    auto own = std::make_unique<SessionRecorder>();
+    own->setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
+    own->setSyncFunction (disk.function());
+    juce::String error;
+    ASSERT_TRUE (own->start (48000.0, folder, error, 15)) << error;
+    const auto take = own->getCurrentTakeFolder();
+    feed (*own, 0, 6);
+    disk.hold();
+    own->stop();
+    const auto stopped = own->getLastTake();
+    ASSERT_NE (stopped.writing, nullptr);
+    disk.waitUntilHeld();
+
+    own->quitWithoutWaiting();
+    own.reset();
+    EXPECT_FALSE (disk.wasReleased()) << "the recorder waited for the disk";
+    EXPECT_FALSE (stopped.isWritten());
+    EXPECT_FALSE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]) << "the start-up repair's to complete";
+
+    // The take's thread, let go, finishes it once the disk answers, the recorder gone.
+    disk.release();
+    EXPECT_TRUE (stopped.writing->waitUntilDone());
+    EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    EXPECT_EQ (readWav (take.getChildFile ("Backing.wav"))[0].size(), (size_t) (6 * block));
 }
 
 namespace
@@ -1193,24 +1230,56 @@ TEST_F (Recorder, TheRepairTouchesOnlyRegularFilesInsideTheTake)
     EXPECT_EQ (names.joinIntoString ("|"), take.getFileName() + "|" + bare.getFileName());
 }
 
+namespace
+{
+// A folder in /tmp that a child running as another user can reach; it and what it holds,
+// made read-only or not, go at the end.
+struct SharedTmpFolder
+{
+    juce::File folder;
+    explicit SharedTmpFolder (const char* prefix)
+    {
+        auto pattern = std::string ("/tmp/") + prefix + "-XXXXXX";
+        if (::mkdtemp (pattern.data()) != nullptr)
+            folder = juce::File (pattern);
+        ::chmod (pattern.c_str(), 0755);
+    }
+    ~SharedTmpFolder()
+    {
+        if (folder == juce::File())
+            return;
+        for (const auto& f : folder.findChildFiles (juce::File::findDirectories, true))
+            ::chmod (f.getFullPathName().toRawUTF8(), 0755);
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        folder.deleteRecursively();
+    }
+};
+
+// Runs `body` in a child that may read but not write the read-only files: as "nobody"
+// when the tests run as root (who may write anything), else as this user. Gives the
+// child's exit status (body's result), or -1000 less the signal that ended it.
+int inChildAsAnotherUser (const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+            ::_exit (100);
+        ::_exit (body());
+    }
+    int status = 0;
+    if (::waitpid (child, &status, 0) != child)
+        return -1;
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1000 - WTERMSIG (status);
+}
+}
+
 TEST (TakeRepairReadOnly, AWholeTakeThatCannotBeWrittenOrOneStemReadIsNeverReportedShort)
 {
     // A recordings folder where the child can reach it whoever it runs as.
-    char pattern[] = "/tmp/zorva-readonly-XXXXXX";
-    ASSERT_NE (::mkdtemp (pattern), nullptr);
-    const juce::File recordings (pattern);
-    struct Remove
-    {
-        juce::File folder;
-        ~Remove()
-        {
-            for (const auto& f : folder.findChildFiles (juce::File::findDirectories, true))
-                ::chmod (f.getFullPathName().toRawUTF8(), 0755);
-            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-            folder.deleteRecursively();
-        }
-    } removeAtEnd { recordings };
-    ASSERT_EQ (::chmod (pattern, 0755), 0);
+    const SharedTmpFolder shared ("zorva-readonly");
+    const auto recordings = shared.folder;
+    ASSERT_TRUE (recordings.isDirectory());
 
     // A whole finished take of one second in every stem.
     const auto take = recordings.getChildFile ("Take 2026-02-03 20-15-00");
@@ -1227,22 +1296,77 @@ TEST (TakeRepairReadOnly, AWholeTakeThatCannotBeWrittenOrOneStemReadIsNeverRepor
     ASSERT_EQ (::chmod (take.getChildFile ("recording.json").getFullPathName().toRawUTF8(), 0444), 0);
     ASSERT_EQ (::chmod (take.getFullPathName().toRawUTF8(), 0555), 0);
 
-    // In a child that may read but not write the files: as "nobody" when the tests run as
-    // root (who may write anything), else as this user. Exit 0: nothing reported.
-    const pid_t child = ::fork();
-    if (child == 0)
+    // In a child that may read but not write the files. Exit 0: nothing reported.
+    const int status = inChildAsAnotherUser ([&]
     {
-        if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
-            ::_exit (100);
         std::vector<SessionRecorder::RepairedTake> repaired;
         SessionRecorder::recoverUnfinishedTakes (recordings, &repaired);
-        ::_exit (repaired.empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ (::waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0) << "a whole take was reported short";
+        return repaired.empty() ? 0 : 1;
+    });
+    EXPECT_EQ (status, 0) << "a whole take was reported short";
     EXPECT_EQ (take.getChildFile ("recording.json").loadFileAsString(), info);
+}
+
+TEST (TakeRepairReadOnly, AShortTakeThatCannotBeWrittenIsNamedOnceItsMarkKeptInTheDataFolder)
+{
+    // A recordings folder and a data folder the child can reach whoever it runs as; the
+    // data folder is the child's own to write.
+    const SharedTmpFolder sharedRecordings ("zorva-readonly"), sharedData ("zorva-data");
+    const auto recordings = sharedRecordings.folder, data = sharedData.folder;
+    ASSERT_TRUE (recordings.isDirectory() && data.isDirectory());
+    ASSERT_EQ (::chmod (data.getFullPathName().toRawUTF8(), 0777), 0);
+
+    // A finished take of two seconds whose stems hold one, on a folder no one may write.
+    const auto take = recordings.getChildFile ("Take 2026-02-03 20-15-00");
+    ASSERT_TRUE (writeWav (take.getChildFile ("Mix.wav"), 48000.0, 2, 48000, [] (int ch, long long i) { return streamValue (ch, i); }));
+    const auto json = take.getChildFile ("recording.json");
+    writeText (json, R"({"format": 1, "sampleRate": 48000.0, "files": ["Mix.wav"], "finished": true, "seconds": 2.0})");
+    const auto info = json.loadFileAsString();
+    ASSERT_EQ (::chmod (take.getChildFile ("Mix.wav").getFullPathName().toRawUTF8(), 0444), 0);
+    ASSERT_EQ (::chmod (json.getFullPathName().toRawUTF8(), 0444), 0);
+    ASSERT_EQ (::chmod (take.getFullPathName().toRawUTF8(), 0555), 0);
+
+    // The list of noticed takes is full of others already: the oldest makes room.
+    const auto noticed = data.getChildFile ("Zorva Studio").getChildFile ("noticed-short-takes.json");
+    juce::Array<juce::var> others;
+    for (int i = 0; i < 256; ++i)
+        others.add (juce::JSON::parse (R"({"path": "/elsewhere/)" + juce::String (i) + R"(/recording.json", "size": 10, "modified": 5})"));
+    juce::DynamicObject::Ptr list (new juce::DynamicObject());
+    list->setProperty ("takes", others);
+    ASSERT_TRUE (noticed.getParentDirectory().createDirectory());
+    writeText (noticed, juce::JSON::toString (juce::var (list.get())));
+    if (::geteuid() == 0)
+        for (const auto& f : { noticed.getParentDirectory(), noticed })
+            ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+
+    // The repair in a child that may read but not write the take, with the data folder
+    // above; it exits with the number of takes it reported.
+    const auto repairAsAnother = [&]
+    {
+        return inChildAsAnotherUser ([&]
+        {
+            ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+            std::vector<SessionRecorder::RepairedTake> repaired;
+            SessionRecorder::recoverUnfinishedTakes (recordings, &repaired);
+            return (int) repaired.size();
+        });
+    };
+
+    EXPECT_EQ (repairAsAnother(), 1) << "the short take was not named";
+    EXPECT_EQ (json.loadFileAsString(), info) << "the take was written";
+    const auto kept = readJson (noticed)["takes"];
+    ASSERT_TRUE (kept.isArray());
+    ASSERT_EQ (kept.size(), 256);
+    EXPECT_EQ (kept[0]["path"].toString(), "/elsewhere/1/recording.json");
+    EXPECT_EQ (kept[255]["path"].toString(), json.getFullPathName());
+    EXPECT_EQ ((juce::int64) kept[255]["size"], json.getSize());
+    EXPECT_EQ ((juce::int64) kept[255]["modified"], json.getLastModificationTime().toMilliseconds());
+
+    EXPECT_EQ (repairAsAnother(), 0) << "named again at the next start";
+    // A "recording.json" that changed since is another take to look at.
+    ASSERT_TRUE (json.setLastModificationTime (json.getLastModificationTime() + juce::RelativeTime::seconds (10)));
+    EXPECT_EQ (repairAsAnother(), 1);
+    EXPECT_EQ (repairAsAnother(), 0);
 }
 
 TEST_F (Recorder, ATakeFolderRenamedOrDeletedWhileItIsWrittenOutIsFollowedOrLeftAlone)

@@ -79,7 +79,7 @@ struct Sheet
         live->setPageVisible (true);
         live->thumbnail (item.assetId);
         const auto until = juce::Time::getMillisecondCounter() + 5000;
-        while ((! live->thumbsPending.empty() || ! live->engine->latestPreview (64).isValid()) && juce::Time::getMillisecondCounter() < until)
+        while ((live->pictures->anyPending() || ! live->engine->latestPreview (64).isValid()) && juce::Time::getMillisecondCounter() < until)
             pump (50);
         pump (1200);   // a second of the engine's figures for the statistics box
         return live;

@@ -256,7 +256,7 @@ std::vector<std::pair<juce::String, juce::Image>> gridShots (Sheet& sheet, Moder
     for (const auto& path : live->settings.myMedia)
         live->thumbnail ("file:" + path);
     const auto until = juce::Time::getMillisecondCounter() + 5000;
-    while ((! live->thumbsPending.empty() || live->library->getDownloadProgress ("bg.s2", zvcam::Orientation::portrait) <= 0.0f)
+    while ((live->pictures->anyPending() || live->library->getDownloadProgress ("bg.s2", zvcam::Orientation::portrait) <= 0.0f)
            && juce::Time::getMillisecondCounter() < until)
         pump (50);
 

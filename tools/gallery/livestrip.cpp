@@ -84,7 +84,7 @@ struct Sheet
         for (const auto& scene : live->scenes)
             live->thumbnail (scene.background.assetId);
         const auto until = juce::Time::getMillisecondCounter() + 5000;
-        while (! live->thumbsPending.empty() && juce::Time::getMillisecondCounter() < until)
+        while (live->pictures->anyPending() && juce::Time::getMillisecondCounter() < until)
             pump (30);
         return live;
     }
