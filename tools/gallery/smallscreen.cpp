@@ -4,7 +4,7 @@
 //    header) with the output window where the placement puts it on that screen, over the
 //    page's own preview, and the card's line that says so;
 //  - the floating record pill while recording beside a 1039 x 625 main window and over a
-//    full-screen one, where it stands clear of their footers' buttons.
+//    full-screen one, where it stands clear of their buttons, tiles and knobs.
 // The gallery's display is larger than the screen shown, so the screen is painted: each
 // window's own picture where the program's placement puts it on a 1366 x 768 screen.
 #include "LiveSheetKit.h"
@@ -22,6 +22,7 @@
 #include "live/views/OutputView.h"
 #include "takes/FloatingRecorder.h"
 #include "ui/ModernLookAndFeel.h"
+#include "ui/PaintedControls.h"
 
 namespace
 {
@@ -146,7 +147,7 @@ std::vector<std::pair<juce::String, juce::Image>> pillShots (ModernLookAndFeel& 
         pill.relayout();
         pill.setTopLeftPosition (work.getRight() - pill.getWidth() - 4, work.getBottom() - pill.getHeight() - 90);   // the first-start corner
         const auto corner = pill.getBounds();
-        pill.windowList = [main] { return std::vector<juce::Rectangle<int>> { main }; };
+        pill.controlList = [&editor] { return PaintedControls::controlsOf (*editor); };
         pill.keepClearOfButtons();
         juce::Image pillImage (juce::Image::ARGB, pill.getWidth(), pill.getHeight(), true);
         {
@@ -160,8 +161,8 @@ std::vector<std::pair<juce::String, juce::Image>> pillShots (ModernLookAndFeel& 
             g.drawRect (corner, 1);   // where it stood before it moved clear
             g.drawImageAt (pillImage, pill.getX(), pill.getY());
         }
-        shots.push_back ({ say (vietnamese, "recording: the pill clear of the main window's footer (orange: the corner it left), main window ",
-                                "đang thu: viên thu âm tránh chân cửa sổ chính (cam: góc nó rời đi), cửa sổ chính ")
+        shots.push_back ({ say (vietnamese, "recording: the pill clear of the main window's buttons (orange: the corner it left), main window ",
+                                "đang thu: viên thu âm tránh các nút của cửa sổ chính (cam: góc nó rời đi), cửa sổ chính ")
                                + main.toString(),
                            picture });
     }
