@@ -86,8 +86,11 @@ std::vector<std::pair<juce::String, juce::Image>> liveShots (ModernLookAndFeel& 
             juce::Array<CaptureWindowMac::Screen> screens;
             screens.add ({ screen, screen });
             const auto size = CaptureWindowMac::sizeFor (zvcam::Orientation::portrait, 1.0, screen);
+            // The page stands for the main window here: its preview and the free room around it.
+            const auto room = CaptureWindowMac::previewRoom (view->parts->preview->getScreenBounds(), page->getScreenBounds(),
+                                                             PaintedControls::controlsOf (*page));
             const auto placed = CaptureWindowMac::placeFor (size, zvcam::Orientation::portrait, screen, screens, 0,
-                                                            view->parts->preview->getScreenBounds(), std::nullopt);
+                                                            view->parts->preview->getScreenBounds(), std::nullopt, room);
             // A stand-in of the output window there, so the card reads where it is; the
             // real one would open on the gallery's larger display.
             juce::Component output;
