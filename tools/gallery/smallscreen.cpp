@@ -127,7 +127,11 @@ std::vector<std::pair<juce::String, juce::Image>> pillShots (ModernLookAndFeel& 
 {
     std::vector<std::pair<juce::String, juce::Image>> shots;
     CalvaneAudioProcessor processor;
+    // The main window takes the theme of the processor's legacy switch while no theme was
+    // saved; the sheet's own one is made current again after it.
+    const auto sheetTheme = theme::current();
     auto editor = gallery::editorOnScreen (processor);
+    theme::setTheme (sheetTheme, false);
     const juce::Rectangle<int> work (0, 0, 1366, 741);   // a 27-px panel at the bottom
     editor->userAreaProvider = [work] { return work; };
     FloatingRecorder pill (processor, laf);
