@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
-#include <tuple>
 
 namespace
 {
@@ -606,17 +606,21 @@ void FloatingRecorder::keepOnScreen()
 
 Rect FloatingRecorder::clearOfButtons (Rect pill, Rect A, const std::vector<Rect>& controls)
 {
-    const auto covered = [&] (Rect r)
+    // The control area a place covers; counting stops once it passes `limit`.
+    const auto covered = [&] (Rect r, juce::int64 limit)
     {
         juce::int64 area = 0;
         for (const auto& c : controls)
         {
             const auto o = c.getIntersection (r);
             area += (juce::int64) o.getWidth() * o.getHeight();
+            if (area > limit)
+                break;
         }
         return area;
     };
-    if (covered (pill) == 0 || A.isEmpty() || pill.getWidth() > A.getWidth() || pill.getHeight() > A.getHeight())
+    constexpr auto any = std::numeric_limits<juce::int64>::max();
+    if (covered (pill, 0) == 0 || A.isEmpty() || pill.getWidth() > A.getWidth() || pill.getHeight() > A.getHeight())
         return pill;
 
     // The places worth trying: where the pill is, at the work area's edges, and just beside
@@ -638,35 +642,45 @@ Rect FloatingRecorder::clearOfButtons (Rect pill, Rect A, const std::vector<Rect
     tidy (xs, A.getX(), A.getRight() - w);
     tidy (ys, A.getY(), A.getBottom() - h);
 
-    // Least covered control area first, then a place at the work area's edge, then the
-    // nearest to where the pill is.
-    struct Score
+    // Nearest first: the first place that covers nothing is the one.
+    struct Place
     {
-        juce::int64 covered;
-        bool inside;
         juce::int64 distance;
-        bool operator< (const Score& o) const
-        {
-            return std::tie (covered, inside, distance) < std::tie (o.covered, o.inside, o.distance);
-        }
+        Rect r;
     };
-    std::optional<Score> best;
-    Rect chosen = pill;
+    std::vector<Place> places;
+    places.reserve (xs.size() * ys.size());
     for (const int x : xs)
         for (const int y : ys)
         {
-            const Rect r (x, y, w, h);
-            const bool atEdge = x == A.getX() || y == A.getY() || r.getRight() == A.getRight() || r.getBottom() == A.getBottom();
             const juce::int64 dx = x - pill.getX(), dy = y - pill.getY();
-            const Score score { covered (r), ! atEdge, dx * dx + dy * dy };
-            // A clear place needs no edge: the nearest clear one wins.
-            const Score ranked = score.covered == 0 ? Score { 0, false, score.distance } : score;
-            if (! best.has_value() || ranked < *best)
-            {
-                best = ranked;
-                chosen = r;
-            }
+            places.push_back ({ dx * dx + dy * dy, { x, y, w, h } });
         }
+    std::stable_sort (places.begin(), places.end(), [] (const Place& a, const Place& b) { return a.distance < b.distance; });
+    for (const auto& place : places)
+        if (covered (place.r, 0) == 0)
+            return place.r;
+
+    // None: the least covered control area, then a place at the work area's edge, then the
+    // nearest.
+    const auto atEdge = [&] (Rect r)
+    {
+        return r.getX() == A.getX() || r.getY() == A.getY() || r.getRight() == A.getRight() || r.getBottom() == A.getBottom();
+    };
+    Rect chosen = pill;
+    juce::int64 least = any;
+    bool chosenAtEdge = false;
+    for (const auto& place : places)
+    {
+        const auto area = covered (place.r, least);
+        const bool edge = atEdge (place.r);
+        if (area < least || (area == least && edge && ! chosenAtEdge))
+        {
+            least = area;
+            chosen = place.r;
+            chosenAtEdge = edge;
+        }
+    }
     return chosen;
 }
 
