@@ -105,12 +105,19 @@ std::vector<std::pair<juce::String, juce::Image>> liveShots (ModernLookAndFeel& 
             const auto frame = page->context->engine->latestPreview (placed.window.getHeight());
             juce::Image header (juce::Image::ARGB, screen.getWidth(), headerHeight, true);
             juce::Graphics (header).fillAll (p.sectionBg);
-            shots.push_back ({ say (vietnamese, "the main window full-screen: the output window over the page's preview at ",
-                                    "cửa sổ chính toàn màn hình: cửa sổ đầu ra đè lên khung xem trước tại ")
+            auto picture = screenPicture ({ { header.getBounds(), header },
+                                            { page->getScreenBounds(), pageImage },
+                                            { placed.window, frame.isValid() ? frame : juce::Image() } });
+            {
+                // Outlined, so that it shows on the dark page too.
+                juce::Graphics g (picture);
+                g.setColour (juce::Colours::orange.withAlpha (0.8f));
+                g.drawRect (placed.window, 2);
+            }
+            shots.push_back ({ say (vietnamese, "the main window full-screen: the output window (orange) over the page's preview at ",
+                                    "cửa sổ chính toàn màn hình: cửa sổ đầu ra (cam) đè lên khung xem trước tại ")
                                    + placed.window.toString(),
-                               screenPicture ({ { header.getBounds(), header },
-                                                { page->getScreenBounds(), pageImage },
-                                                { placed.window, frame.isValid() ? frame : juce::Image() } }) });
+                               picture });
             shots.push_back ({ say (vietnamese, "its Output window card", "thẻ Cửa sổ đầu ra của nó"), shotOf (view->parts->left, p) });
             output.removeFromDesktop();
             page->context->settings.captureWindow = false;
