@@ -40,6 +40,7 @@
 #include "ui/I18n.h"
 #include "ui/ModalComboBox.h"
 #include "ui/ScaledTooltipWindow.h"
+#include "ui/PaintedControls.h"
 #include "ui/StudioIcons.h"
 #include "ui/TextField.h"
 #include "editor/EditorPaintRules.h"
@@ -76,7 +77,8 @@ class CalvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::TooltipClient,
                                     public juce::Timer,
                                     public i18n::Listener,
-                                    public theme::Listener
+                                    public theme::Listener,
+                                    public PaintedControls
 {
 public:
     explicit CalvaneAudioProcessorEditor (CalvaneAudioProcessor& processor);
@@ -85,6 +87,8 @@ public:
     //==============================================================================
     // Component, timer, tooltip and listener overrides
     void mouseMove (const juce::MouseEvent&) override;
+    // The buttons, tiles and chips this window paints itself (EditorControlAreas.cpp).
+    std::vector<juce::Rectangle<int>> paintedControlAreas() const override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;

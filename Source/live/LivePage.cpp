@@ -9,6 +9,7 @@
 #include "live/kit/Kit.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
+#include <algorithm>
 
 namespace zvlive
 {
@@ -396,6 +397,18 @@ void LivePage::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+std::vector<juce::Rectangle<int>> LivePage::paintedControlAreas() const
+{
+    std::vector<juce::Rectangle<int>> areas;
+    for (const auto& r : tabRects)
+        areas.push_back (r);
+    for (const auto& r : chipRects)
+        areas.push_back (r);
+    areas.push_back (windowButton);
+    areas.erase (std::remove_if (areas.begin(), areas.end(), [] (const auto& r) { return r.isEmpty(); }), areas.end());
+    return areas;
+}
+
 int LivePage::itemAt (juce::Point<int> point) const
 {
     if (windowButton.contains (point))

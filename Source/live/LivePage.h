@@ -5,6 +5,7 @@
 // camera pill, and once a second turns changes of the engine's figures into notices.
 #include "live/LivePageBase.h"
 #include "ui/I18n.h"
+#include "ui/PaintedControls.h"
 #include "ui/StudioToast.h"
 #include <array>
 #include <functional>
@@ -59,6 +60,7 @@ CameraPill pillFor (bool running, bool sinkConnected, int cameraState);
 class LivePage : public LivePageBase,
                  public juce::TooltipClient,
                  public i18n::Listener,
+                 public PaintedControls,
                  private juce::Timer,
                  private juce::ChangeListener
 {
@@ -76,6 +78,8 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    // The header's tabs, checklist chips and window button.
+    std::vector<juce::Rectangle<int>> paintedControlAreas() const override;
 
     CameraPill cameraPill() const override { return pill; }
     int pillClick() override;

@@ -5,13 +5,14 @@
 #include "ui/LogoDisc.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
-#include "ui/OverlayDialog.h"
+#include "ui/PaintedControls.h"
 #include "ui/StudioIcons.h"
 #include "ui/UiClock.h"
 #include "BinaryData.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace
@@ -603,78 +604,102 @@ void FloatingRecorder::keepOnScreen()
     setTopLeftPosition (x, y);
 }
 
-Rect FloatingRecorder::clearOfButtons (Rect pill, Rect A, const std::vector<Rect>& windows)
+Rect FloatingRecorder::clearOfButtons (Rect pill, Rect A, const std::vector<Rect>& controls)
 {
-    // The nearest height on the work area where the pill lies in none of the bands: the
-    // pill's own, else one next to a band's edge; none where every height meets one.
-    const auto nearestClear = [&] (const std::vector<juce::Range<int>>& bands) -> std::optional<int>
+    // The control area a place covers; counting stops once it passes `limit`.
+    const auto covered = [&] (Rect r, juce::int64 limit)
     {
-        const auto clearAt = [&] (int y)
+        juce::int64 area = 0;
+        for (const auto& c : controls)
         {
-            const juce::Range<int> span (y, y + pill.getHeight());
-            return std::none_of (bands.begin(), bands.end(), [&] (const auto& band) { return band.intersects (span); });
-        };
-        if (clearAt (pill.getY()))
-            return pill.getY();
-        std::optional<int> best;
-        for (const auto& band : bands)
-            for (const int y : { band.getStart() - pill.getHeight(), band.getEnd() })
-                if (y >= A.getY() && y + pill.getHeight() <= A.getBottom() && clearAt (y)
-                    && (! best.has_value() || std::abs (y - pill.getY()) < std::abs (*best - pill.getY())))
-                    best = y;
-        return best;
-    };
-    std::vector<juce::Range<int>> whole, buttons;
-    for (const auto& w : windows)
-        if (w.getX() < pill.getRight() && pill.getX() < w.getRight())
-        {
-            whole.push_back ({ w.getY(), w.getBottom() });
-            buttons.push_back ({ w.getY(), w.getY() + std::min (headerBand, w.getHeight()) });
-            buttons.push_back ({ w.getBottom() - std::min (footerBand, w.getHeight()), w.getBottom() });
+            const auto o = c.getIntersection (r);
+            area += (juce::int64) o.getWidth() * o.getHeight();
+            if (area > limit)
+                break;
         }
-    // Beside the windows where the side has room, else clear of their headers and footers.
-    if (const auto y = nearestClear (whole))
-        return pill.withY (*y);
-    if (const auto y = nearestClear (buttons))
-        return pill.withY (*y);
-    return pill;
+        return area;
+    };
+    constexpr auto any = std::numeric_limits<juce::int64>::max();
+    if (covered (pill, 0) == 0 || A.isEmpty() || pill.getWidth() > A.getWidth() || pill.getHeight() > A.getHeight())
+        return pill;
+
+    // The places worth trying: where the pill is, at the work area's edges, and just beside
+    // each control on all four sides; each coordinate kept on the work area.
+    const int w = pill.getWidth(), h = pill.getHeight();
+    std::vector<int> xs { pill.getX(), A.getX(), A.getRight() - w }, ys { pill.getY(), A.getY(), A.getBottom() - h };
+    for (const auto& c : controls)
+    {
+        xs.insert (xs.end(), { c.getX() - w, c.getRight() });
+        ys.insert (ys.end(), { c.getY() - h, c.getBottom() });
+    }
+    const auto tidy = [] (std::vector<int>& v, int low, int high)
+    {
+        for (auto& each : v)
+            each = juce::jlimit (low, high, each);
+        std::sort (v.begin(), v.end());
+        v.erase (std::unique (v.begin(), v.end()), v.end());
+    };
+    tidy (xs, A.getX(), A.getRight() - w);
+    tidy (ys, A.getY(), A.getBottom() - h);
+
+    // Nearest first: the first place that covers nothing is the one.
+    struct Place
+    {
+        juce::int64 distance;
+        Rect r;
+    };
+    std::vector<Place> places;
+    places.reserve (xs.size() * ys.size());
+    for (const int x : xs)
+        for (const int y : ys)
+        {
+            const juce::int64 dx = x - pill.getX(), dy = y - pill.getY();
+            places.push_back ({ dx * dx + dy * dy, { x, y, w, h } });
+        }
+    std::stable_sort (places.begin(), places.end(), [] (const Place& a, const Place& b) { return a.distance < b.distance; });
+    for (const auto& place : places)
+        if (covered (place.r, 0) == 0)
+            return place.r;
+
+    // None: the least covered control area, then a place at the work area's edge, then the
+    // nearest.
+    const auto atEdge = [&] (Rect r)
+    {
+        return r.getX() == A.getX() || r.getY() == A.getY() || r.getRight() == A.getRight() || r.getBottom() == A.getBottom();
+    };
+    Rect chosen = pill;
+    juce::int64 least = any;
+    bool chosenAtEdge = false;
+    for (const auto& place : places)
+    {
+        const auto area = covered (place.r, least);
+        const bool edge = atEdge (place.r);
+        if (area < least || (area == least && edge && ! chosenAtEdge))
+        {
+            least = area;
+            chosen = place.r;
+            chosenAtEdge = edge;
+        }
+    }
+    return chosen;
 }
 
 void FloatingRecorder::keepClearOfButtons()
 {
     if (dragging || placedByUser)
         return;
-    std::vector<Rect> windows;
-    if (windowList)
-        windows = windowList();
+    std::vector<Rect> controls;
+    if (controlList)
+        controls = controlList();
     else
     {
-        // The program's windows, and the dialogs shown over them (the take editor after a
-        // punch-in is one), which keep their own buttons at their bottom.
-        std::function<void (juce::Component&)> dialogsIn = [&] (juce::Component& parent)
-        {
-            for (auto* child : parent.getChildren())
-                if (child->isVisible())
-                {
-                    if (dynamic_cast<OverlayDialog*> (child) != nullptr)
-                    {
-                        for (auto* content : child->getChildren())
-                            if (content->isVisible() && content->getWidth() > 0)
-                                windows.push_back (content->getScreenBounds());
-                    }
-                    else
-                        dialogsIn (*child);
-                }
-        };
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* c = desktop.getComponent (i); c != nullptr && c != this && c != tip.get() && c->isShowing())
-            {
-                windows.push_back (c->getScreenBounds());
-                dialogsIn (*c);
-            }
+                for (const auto& r : PaintedControls::controlsOf (*c))
+                    controls.push_back (r);
     }
-    const auto placed = clearOfButtons (getBounds(), workAreaFor (getBounds()), windows);
+    const auto placed = clearOfButtons (getBounds(), workAreaFor (getBounds()), controls);
     if (placed != getBounds())
         setTopLeftPosition (placed.getPosition());
 }

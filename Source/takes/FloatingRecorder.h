@@ -111,19 +111,18 @@ public:
     // when none holds any; empty without displays.
     juce::Rectangle<int> workAreaFor (juce::Rectangle<int> area) const;
 
-    // The program's windows keep their buttons in a header along their top and a footer
-    // along their bottom (the main window's "PK Effects", the take editor's "Export").
-    static constexpr int headerBand = 80, footerBand = 96;
-    // The pill's rectangle moved up or down its side of the work area, as little as it
-    // can: beside the windows where that side has room, else over no window's header or
-    // footer; unchanged where no height of the work area is clear of them.
+    // The pill's rectangle moved to the nearest place on the work area where it covers none
+    // of the controls (their screen rectangles): the places searched lie along the
+    // controls' and the work area's edges. Where every place covers some, the one covering
+    // the least control area, at the work area's edge where that ties. Unchanged where it
+    // covers none already, or where it does not fit the work area.
     static juce::Rectangle<int> clearOfButtons (juce::Rectangle<int> pill, juce::Rectangle<int> workArea,
-                                                const std::vector<juce::Rectangle<int>>& windows);
-    // Tests replace the program's windows; empty means the desktop's showing windows other
-    // than the pill and its tip, with the content of the dialogs shown over them.
-    std::function<std::vector<juce::Rectangle<int>>()> windowList;
+                                                const std::vector<juce::Rectangle<int>>& controls);
+    // Tests replace the program's controls; empty means those of the desktop's showing
+    // windows other than the pill and its tip (PaintedControls::controlsOf).
+    std::function<std::vector<juce::Rectangle<int>>()> controlList;
     // While the user has not placed the pill, moves it clear of the program's windows'
-    // buttons.
+    // controls.
     void keepClearOfButtons();
 
     // State that the main window, the settings page and tests set directly.

@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/PaintedControls.h"
 #include "ui/StudioIcons.h"
 #include <functional>
 #include <memory>
@@ -10,7 +11,7 @@ class ModernLookAndFeel;
 // tinted picture of the host and shows a centred card with a title bar, a close button and
 // one content component. It owns itself: once shown it lives until it is closed, or until
 // its host is deleted, and it fades in over 150 ms. Message thread only.
-class OverlayDialog : public juce::Component, public juce::ComponentListener, public juce::Timer
+class OverlayDialog : public juce::Component, public juce::ComponentListener, public juce::Timer, public PaintedControls
 {
 public:
     // Shows `content` over `host` in a card `width` px wide (narrower when the host is).
@@ -36,6 +37,8 @@ public:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted (juce::Component&) override;
     void timerCallback() override;
+    // The whole card: its title bar, close button and content.
+    std::vector<juce::Rectangle<int>> paintedControlAreas() const override { return { card }; }
 
 private:
     OverlayDialog (juce::Component& host, ModernLookAndFeel&, const juce::String& title, StudioIcons::Id,

@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/PaintedControls.h"
 #include "ui/StudioIcons.h"
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ class ModernLookAndFeel;
 //
 // The same class provides the application's dropdown menus (the static functions below).
 // Message thread only.
-class StudioModal : public juce::Component, public juce::ComponentListener, public juce::Timer
+class StudioModal : public juce::Component, public juce::ComponentListener, public juce::Timer, public PaintedControls
 {
 public:
     // The title-bar icon of a dialog. Any other value shows the list icon.
@@ -167,6 +168,9 @@ public:
     void resized() override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void timerCallback() override;
+    // The whole dialog: its card is the title bar's buttons and a content full of controls
+    // (the take editor's among them).
+    std::vector<juce::Rectangle<int>> paintedControlAreas() const override { return { getLocalBounds() }; }
 
     class Card;
     class SizeLimits;

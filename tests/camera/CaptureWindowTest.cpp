@@ -57,6 +57,7 @@ TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
         juce::Point<int> movedTo = { -1, -1 };   // where the program's window goes; -1: it stays
         bool overTheWindow = false;              // only where nothing else is left
         juce::Rectangle<int> preview = {};       // the program's preview of the output
+        juce::Rectangle<int> room = {};          // the free room around it
     };
     const Case cases[] = {
         { "room on the right", { 547, 972 }, { 100, 40, 1200, 800 }, { secondScreen }, { 1312, 40, 547, 972 }, area },
@@ -83,11 +84,15 @@ TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
           { 1182, 600, 79, 141 }, { 1076, 600, 290, 141 }, laptop, { -1, -1 }, true, { 1076, 600, 320, 400 } },
         { "room beside the window wins over the preview", { 389, 691 }, { 0, 0, 1039, 672 }, {},
           { 1051, 0, 315, 560 }, laptop, laptop, { -1, -1 }, false, { 700, 80, 280, 199 } },
+        { "free room above and below the preview: larger, over the preview, inside the room", { 375, 667 }, { 0, 0, 1366, 741 }, {},
+          { 1141, 116, 151, 268 }, { 1076, 116, 280, 268 }, laptop, { -1, -1 }, true, { 1076, 128, 280, 199 }, { 1076, 116, 280, 268 } },
+        { "a room that does not hold the preview is not used", { 375, 667 }, { 0, 0, 1366, 741 }, {},
+          { 1160, 80, 112, 199 }, { 1076, 80, 280, 199 }, laptop, { -1, -1 }, true, { 1076, 80, 280, 199 }, { 0, 300, 1366, 400 } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto placed = CaptureWindowMac::placeBeside (c.size, c.main, c.screen, c.others, c.preview);
+        const auto placed = CaptureWindowMac::placeBeside (c.size, c.main, c.screen, c.others, c.preview, c.room);
         EXPECT_EQ (placed.window, c.place);
         EXPECT_TRUE (c.inside.contains (placed.window)) << placed.window.toString();
         EXPECT_EQ (placed.movesProgram, c.movedTo.x >= 0);
@@ -101,6 +106,40 @@ TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
         // other place is left.
         EXPECT_FALSE (placed.window.intersects (main.withHeight (CaptureWindowMac::programHeaderHeight)));
         EXPECT_EQ (placed.window.intersects (main), c.overTheWindow) << placed.window.toString();
+    }
+}
+
+TEST (OutputWindowPlace, ThePreviewsRoomIsItsColumnClearOfControls)
+{
+    // The Go live screen below a full-screen main window's header on a 1366 x 768 screen:
+    // the preview at the right column's top, the page header's chips and window button
+    // above it, the live-app picker below it, the sync card's switch to its left.
+    const juce::Rectangle<int> preview (1076, 128, 280, 199), page (0, 74, 1366, 694);
+    const std::vector<juce::Rectangle<int>> goLive { { 1161, 84, 155, 24 }, { 1326, 82, 30, 28 }, { 1010, 255, 40, 24 },
+                                                      { 1093, 390, 95, 24 }, { 1190, 390, 53, 24 }, { 1245, 390, 94, 24 } };
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> preview;
+        std::vector<juce::Rectangle<int>> controls;
+        juce::Rectangle<int> expected;
+    } cases[] = {
+        { "the Go live screen: from below the header's controls to above the app picker", preview, goLive, { 1076, 116, 280, 268 } },
+        { "no control: the window's whole height", preview, {}, { 1076, 74, 280, 694 } },
+        { "a control across the preview: the preview alone", preview, { { 1300, 200, 40, 24 } }, preview },
+        { "controls touching the preview: no room but the preview", preview, { { 1076, 100, 50, 28 }, { 1200, 327, 50, 20 } },
+          preview },
+        { "no preview", {}, goLive, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto room = CaptureWindowMac::previewRoom (c.preview, page, c.controls);
+        EXPECT_EQ (room, c.expected) << room.toString();
+        // Beyond the preview itself, the room covers no control.
+        for (const auto& control : c.controls)
+            if (! control.intersects (c.preview))
+                EXPECT_FALSE (room.intersects (control)) << control.toString();
     }
 }
 

@@ -419,51 +419,90 @@ TEST_F (Pill, TipsAfterRestingSwitchAtOnceAndGoBelowAPillAtTheTopOfTheScreen)
     EXPECT_EQ (pill->tipZone, 0);
 }
 
-TEST (FloatingRecorderPlace, MovesClearOfTheProgramWindowsHeadersAndFooters)
+namespace
+{
+// The main window's controls, full-screen on a 1366 x 768 screen with a 27-px panel (the
+// program's layout at 1366 x 741): header and tabs, the preset row, the quick strip, the
+// knobs with their value boxes, the voice tiles ("Remix" last, at the right), the footer
+// buttons ("PK Effects" last) and the status bar.
+const std::vector<Rect> fullScreenControls {
+    { 129, 9, 40, 20 }, { 1192, 6, 28, 26 }, { 553, 108, 64, 26 }, { 944, 6, 68, 26 }, { 870, 6, 68, 26 },
+    { 1162, 6, 28, 26 }, { 1296, 6, 28, 26 }, { 1232, 6, 28, 26 }, { 1264, 6, 28, 26 }, { 1328, 6, 28, 26 },
+    { 1120, 6, 40, 26 }, { 1018, 6, 96, 26 }, { 1242, 48, 108, 24 }, { 1190, 48, 46, 24 }, { 8, 715, 22, 20 },
+    { 1208, 715, 26, 20 }, { 1240, 715, 48, 20 }, { 30, 715, 122, 20 }, { 473, 108, 74, 26 }, { 629, 108, 24, 26 },
+    { 779, 108, 24, 26 }, { 807, 108, 34, 26 }, { 657, 108, 118, 26 }, { 1034, 108, 24, 26 }, { 1202, 108, 24, 26 },
+    { 1230, 108, 34, 26 }, { 666, 233, 34, 14 }, { 18, 613, 116, 19 }, { 18, 635, 116, 20 }, { 10, 671, 87, 28 },
+    { 230, 671, 67, 28 }, { 97, 671, 40, 28 }, { 137, 671, 93, 28 }, { 307, 671, 86, 28 }, { 393, 671, 52, 28 },
+    { 445, 671, 62, 28 }, { 1268, 671, 88, 28 }, { 1069, 671, 102, 28 }, { 1171, 671, 87, 28 }, { 1064, 108, 132, 26 },
+    { 10, 154, 1346, 82 }, { 148, 613, 195, 42 }, { 349, 613, 195, 42 }, { 550, 613, 195, 42 }, { 751, 613, 195, 42 },
+    { 952, 613, 195, 42 }, { 1153, 613, 195, 42 }, { 13, 250, 142, 339 }, { 155, 250, 142, 339 }, { 326, 250, 141, 339 },
+    { 467, 250, 141, 339 }, { 608, 250, 141, 339 }, { 749, 250, 141, 339 }, { 919, 250, 144, 339 }, { 1063, 250, 144, 339 },
+    { 1207, 250, 144, 339 }, { 55, 458, 58, 19 }, { 197, 458, 58, 19 }, { 367, 458, 58, 19 }, { 508, 458, 58, 19 },
+    { 649, 458, 58, 19 }, { 790, 458, 58, 19 }, { 962, 458, 58, 19 }, { 1106, 458, 58, 19 }, { 1250, 458, 58, 19 },
+    { 54, 108, 304, 26 }, { 48, 382, 72, 72 }, { 190, 382, 72, 72 }, { 360, 382, 72, 72 }, { 501, 382, 72, 72 },
+    { 642, 382, 72, 72 }, { 783, 382, 72, 72 }, { 955, 382, 72, 72 }, { 1099, 382, 72, 72 }, { 1243, 382, 72, 72 },
+};
+
+juce::int64 coveredArea (Rect r, const std::vector<Rect>& controls)
+{
+    juce::int64 area = 0;
+    for (const auto& c : controls)
+        area += (juce::int64) c.getIntersection (r).getWidth() * c.getIntersection (r).getHeight();
+    return area;
+}
+}
+
+TEST (FloatingRecorderPlace, MovesToTheNearestPlaceClearOfTheControls)
 {
     const Rect work (0, 0, 1366, 741);
-    const Rect pill (1156, 586, 206, 65);   // the first-start corner on a 1366 x 768 screen
-    const Rect fullScreen (0, 0, 1366, 741);
+    const Rect pill (1161, 593, 201, 58);   // the recording pill at its first-start corner on that screen
+    ASSERT_GT (coveredArea (pill, { fullScreenControls[46] }), 0) << "the corner lies over the Remix tile";
+    auto withCard = fullScreenControls;
+    withCard.push_back ({ 160, 150, 1046, 560 });   // a dialog's card over the full-screen window
+    const std::vector<Rect> twoWithAGap { { 0, 0, 1000, 150 }, { 1100, 0, 266, 150 } };
     const struct
     {
         const char* what;
-        std::vector<Rect> windows;
-        Rect area;
-        Rect expected;
+        std::vector<Rect> controls;
+        Rect area, start, expected;
     } cases[] = {
-        { "no window", {}, work, pill },
-        { "a window beside the pill, not under it", { { 0, 0, 1100, 741 } }, work, pill },
-        { "a window under the pill's middle only: clear of its bands", { { 900, 200, 466, 300 } }, work, pill },
-        { "a centred 1039 x 672 main window: just above its footer", { { 163, 35, 1039, 672 } }, work, pill.withY (707 - 96 - 65) },
-        { "a full-screen main window: just above its footer", { fullScreen }, work, pill.withY (741 - 96 - 65) },
-        { "a take editor over the main window: above the editor's footer, clear of both",
-          { fullScreen, { 400, 150, 900, 560 } }, work, pill.withY (710 - 96 - 65) },
-        { "a centred 1039 x 625 main window with room below it: below the window", { { 163, 58, 1039, 625 } }, { 0, 0, 1366, 768 },
-          pill.withY (683) },
-        { "a window below the pill: its header is kept clear too", { { 1000, 600, 366, 141 } }, work, pill.withY (600 - 65) },
-        { "no clear height on the work area: it stays", { { 0, 0, 1366, 150 } }, { 0, 0, 1366, 150 }, pill.withY (60) },
+        { "no control", {}, work, pill, pill },
+        { "controls away from the pill", { { 0, 0, 900, 741 }, { 0, 0, 1366, 500 } }, work, pill, pill },
+        { "one button under it: just above the button", { { 1100, 630, 200, 30 } }, work, pill, pill.withY (630 - 58) },
+        { "the full-screen main window: into the footer's gap left of Sing Karaoke, below the tiles", fullScreenControls,
+          work, pill, { 868, 655, 201, 58 } },
+        { "a dialog's card over it too: above the card, between the header's buttons and the preset row", withCard, work,
+          pill, { 989, 50, 201, 58 } },
+        { "no clear place: the least covered one, at the area's edge", twoWithAGap, { 0, 0, 1366, 150 },
+          { 1156, 60, 206, 65 }, { 1000, 85, 206, 65 } },
+        { "larger than the work area: it stays", { { 0, 0, 100, 100 } }, { 0, 0, 150, 50 }, { 10, 0, 201, 58 },
+          { 10, 0, 201, 58 } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto start = c.area.getHeight() < 200 ? pill.withY (60) : pill;
-        const auto placed = FloatingRecorder::clearOfButtons (start, c.area, c.windows);
-        EXPECT_EQ (placed, c.expected);
-        EXPECT_TRUE (c.area.contains (placed)) << placed.toString();
+        const auto placed = FloatingRecorder::clearOfButtons (c.start, c.area, c.controls);
+        EXPECT_EQ (placed, c.expected) << placed.toString();
+        if (c.start.getHeight() <= c.area.getHeight())
+            EXPECT_TRUE (c.area.contains (placed)) << placed.toString();
     }
+
+    // Wherever a clear place exists it is found: none of these leaves the pill over a control.
+    for (const auto& controls : { fullScreenControls, withCard })
+        EXPECT_EQ (coveredArea (FloatingRecorder::clearOfButtons (pill, work, controls), controls), 0);
 }
 
 TEST_F (Pill, ARecordingPillStandsClearOfTheMainWindowsFooterUntilTheUserMovesIt)
 {
     displays = { { { 0, 0, 1366, 768 }, { 0, 0, 1366, 741 }, true } };
-    const Rect main (163, 35, 1039, 672);
+    // The voice tiles and the footer buttons of a centred 1039 x 672 main window, as one.
+    const Rect footer (163 + 10, 35 + 578, 1029, 74);
     auto pill = make();
-    pill->windowList = [main] { return std::vector<Rect> { main }; };
+    pill->controlList = [footer] { return std::vector<Rect> { footer }; };
     // The first-start corner of this screen (the pill was made on the test's own display).
     pill->setTopLeftPosition (1366 - pill->getWidth() - 4, 741 - pill->getHeight() - 90);
     const int right = pill->getRight();
-    ASSERT_TRUE (pill->getBounds().intersects (main.withTop (main.getBottom() - FloatingRecorder::footerBand)));
-    const auto footer = main.withTop (main.getBottom() - FloatingRecorder::footerBand);
+    ASSERT_TRUE (pill->getBounds().intersects (footer));
 
     startElsewhere();
     pill->timerCallback();
@@ -484,5 +523,5 @@ TEST_F (Pill, ARecordingPillStandsClearOfTheMainWindowsFooterUntilTheUserMovesIt
     startElsewhere();
     pill->timerCallback();
     EXPECT_EQ (pill->getY(), 650) << "its right edge stays as the recording view widens it; its height too";
-    EXPECT_TRUE (pill->getBounds().intersects (footer));
+    EXPECT_TRUE (pill->getBounds().intersects (footer)) << pill->getBounds().toString();
 }

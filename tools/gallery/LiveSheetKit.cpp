@@ -83,9 +83,14 @@ void renderInLanguagesAndThemes (const juce::File& outputFolder, const juce::Str
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);
     const auto themeBefore = theme::current();
+    i18n::initialise();
+    const auto languageBefore = i18n::current();
     for (const char* language : { "en", "vi" })
     {
         const bool vietnamese = juce::String (language) == "vi";
+        // The program's language too: texts that ask i18n which language is current, and a
+        // main window made on the sheet (which reads the settings' language once), follow it.
+        i18n::setLanguage (vietnamese ? i18n::vi : i18n::en, false);
         juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
         for (auto id : { theme::studioLight, theme::obsidian })
         {
@@ -97,7 +102,7 @@ void renderInLanguagesAndThemes (const juce::File& outputFolder, const juce::Str
         }
     }
     theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    i18n::setLanguage (languageBefore, false);
     ModernLookAndFeel::uninstall (laf);
 }
 }

@@ -4,7 +4,7 @@
 //    header) with the output window where the placement puts it on that screen, over the
 //    page's own preview, and the card's line that says so;
 //  - the floating record pill while recording beside a 1039 x 625 main window and over a
-//    full-screen one, where it stands clear of their footers' buttons.
+//    full-screen one, where it stands clear of their buttons, tiles and knobs.
 // The gallery's display is larger than the screen shown, so the screen is painted: each
 // window's own picture where the program's placement puts it on a 1366 x 768 screen.
 #include "LiveSheetKit.h"
@@ -22,6 +22,7 @@
 #include "live/views/OutputView.h"
 #include "takes/FloatingRecorder.h"
 #include "ui/ModernLookAndFeel.h"
+#include "ui/PaintedControls.h"
 
 namespace
 {
@@ -85,8 +86,11 @@ std::vector<std::pair<juce::String, juce::Image>> liveShots (ModernLookAndFeel& 
             juce::Array<CaptureWindowMac::Screen> screens;
             screens.add ({ screen, screen });
             const auto size = CaptureWindowMac::sizeFor (zvcam::Orientation::portrait, 1.0, screen);
+            // The page stands for the main window here: its preview and the free room around it.
+            const auto room = CaptureWindowMac::previewRoom (view->parts->preview->getScreenBounds(), page->getScreenBounds(),
+                                                             PaintedControls::controlsOf (*page));
             const auto placed = CaptureWindowMac::placeFor (size, zvcam::Orientation::portrait, screen, screens, 0,
-                                                            view->parts->preview->getScreenBounds(), std::nullopt);
+                                                            view->parts->preview->getScreenBounds(), std::nullopt, room);
             // A stand-in of the output window there, so the card reads where it is; the
             // real one would open on the gallery's larger display.
             juce::Component output;
@@ -101,12 +105,19 @@ std::vector<std::pair<juce::String, juce::Image>> liveShots (ModernLookAndFeel& 
             const auto frame = page->context->engine->latestPreview (placed.window.getHeight());
             juce::Image header (juce::Image::ARGB, screen.getWidth(), headerHeight, true);
             juce::Graphics (header).fillAll (p.sectionBg);
-            shots.push_back ({ say (vietnamese, "the main window full-screen: the output window over the page's preview at ",
-                                    "cửa sổ chính toàn màn hình: cửa sổ đầu ra đè lên khung xem trước tại ")
+            auto picture = screenPicture ({ { header.getBounds(), header },
+                                            { page->getScreenBounds(), pageImage },
+                                            { placed.window, frame.isValid() ? frame : juce::Image() } });
+            {
+                // Outlined, so that it shows on the dark page too.
+                juce::Graphics g (picture);
+                g.setColour (juce::Colours::orange.withAlpha (0.8f));
+                g.drawRect (placed.window, 2);
+            }
+            shots.push_back ({ say (vietnamese, "the main window full-screen: the output window (orange) over the page's preview at ",
+                                    "cửa sổ chính toàn màn hình: cửa sổ đầu ra (cam) đè lên khung xem trước tại ")
                                    + placed.window.toString(),
-                               screenPicture ({ { header.getBounds(), header },
-                                                { page->getScreenBounds(), pageImage },
-                                                { placed.window, frame.isValid() ? frame : juce::Image() } }) });
+                               picture });
             shots.push_back ({ say (vietnamese, "its Output window card", "thẻ Cửa sổ đầu ra của nó"), shotOf (view->parts->left, p) });
             output.removeFromDesktop();
             page->context->settings.captureWindow = false;
@@ -123,7 +134,11 @@ std::vector<std::pair<juce::String, juce::Image>> pillShots (ModernLookAndFeel& 
 {
     std::vector<std::pair<juce::String, juce::Image>> shots;
     CalvaneAudioProcessor processor;
+    // The main window takes the theme of the processor's legacy switch while no theme was
+    // saved; the sheet's own one is made current again after it.
+    const auto sheetTheme = theme::current();
     auto editor = gallery::editorOnScreen (processor);
+    theme::setTheme (sheetTheme, false);
     const juce::Rectangle<int> work (0, 0, 1366, 741);   // a 27-px panel at the bottom
     editor->userAreaProvider = [work] { return work; };
     FloatingRecorder pill (processor, laf);
@@ -146,7 +161,7 @@ std::vector<std::pair<juce::String, juce::Image>> pillShots (ModernLookAndFeel& 
         pill.relayout();
         pill.setTopLeftPosition (work.getRight() - pill.getWidth() - 4, work.getBottom() - pill.getHeight() - 90);   // the first-start corner
         const auto corner = pill.getBounds();
-        pill.windowList = [main] { return std::vector<juce::Rectangle<int>> { main }; };
+        pill.controlList = [&editor] { return PaintedControls::controlsOf (*editor); };
         pill.keepClearOfButtons();
         juce::Image pillImage (juce::Image::ARGB, pill.getWidth(), pill.getHeight(), true);
         {
@@ -160,8 +175,8 @@ std::vector<std::pair<juce::String, juce::Image>> pillShots (ModernLookAndFeel& 
             g.drawRect (corner, 1);   // where it stood before it moved clear
             g.drawImageAt (pillImage, pill.getX(), pill.getY());
         }
-        shots.push_back ({ say (vietnamese, "recording: the pill clear of the main window's footer (orange: the corner it left), main window ",
-                                "đang thu: viên thu âm tránh chân cửa sổ chính (cam: góc nó rời đi), cửa sổ chính ")
+        shots.push_back ({ say (vietnamese, "recording: the pill clear of the main window's buttons (orange: the corner it left), main window ",
+                                "đang thu: viên thu âm tránh các nút của cửa sổ chính (cam: góc nó rời đi), cửa sổ chính ")
                                + main.toString(),
                            picture });
     }

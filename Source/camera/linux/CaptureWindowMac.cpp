@@ -3,6 +3,7 @@
 #include "camera/linux/PixelBuffer.h"
 #include "core/SharedSettings.h"
 #include "ui/NativeWindowStyle.h"
+#include "ui/PaintedControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
@@ -203,17 +204,22 @@ public:
         return largest;
     }
 
-    // The screen area of the largest showing preview of the output in the program's windows.
-    static juce::Rectangle<int> previewArea (const juce::Component* self)
+    // The screen area of the largest showing preview of the output in the program's
+    // windows; with `room`, the free room around it in its window (previewRoom).
+    static juce::Rectangle<int> previewArea (const juce::Component* self, bool room = false)
     {
         juce::Rectangle<int> largest;
+        juce::Component* holder = nullptr;
         std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
         {
             if (! c.isVisible())
                 return;
             if (c.getComponentID() == CaptureWindowMac::previewId && c.isShowing())
                 if (const auto b = c.getScreenBounds(); (juce::int64) b.getWidth() * b.getHeight() > (juce::int64) largest.getWidth() * largest.getHeight())
+                {
                     largest = b;
+                    holder = c.getTopLevelComponent();
+                }
             for (auto* child : c.getChildren())
                 visit (*child);
         };
@@ -221,7 +227,9 @@ public:
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* c = desktop.getComponent (i); c != nullptr && c != self)
                 visit (*c);
-        return largest;
+        if (holder == nullptr || ! room)
+            return largest;
+        return previewRoom (largest, holder->getScreenBounds(), PaintedControls::controlsOf (*holder));
     }
 
     juce::Rectangle<int> shownAt;     // where the window was put (the server may report it a few px off)
@@ -337,8 +345,31 @@ juce::Point<int> shrunkToFit (juce::Point<int> size, juce::Point<int> room)
 }
 }
 
+juce::Rectangle<int> CaptureWindowMac::previewRoom (juce::Rectangle<int> preview, juce::Rectangle<int> window,
+                                                    const std::vector<juce::Rectangle<int>>& controls)
+{
+    if (preview.isEmpty())
+        return {};
+    int top = window.getY(), bottom = window.getBottom();
+    for (const auto& c : controls)
+    {
+        if (c.getRight() <= preview.getX() || c.getX() >= preview.getRight())
+            continue;   // beside the preview's columns
+        if (c.getBottom() <= preview.getY())
+            top = std::max (top, c.getBottom() + controlGap);
+        else if (c.getY() >= preview.getBottom())
+            bottom = std::min (bottom, c.getY() - controlGap);
+        else
+            return preview;
+    }
+    top = std::min (top, preview.getY());
+    bottom = std::max (bottom, preview.getBottom());
+    return { preview.getX(), top, preview.getWidth(), bottom - top };
+}
+
 CaptureWindowMac::Placement CaptureWindowMac::placeBeside (juce::Point<int> size, juce::Rectangle<int> main, juce::Rectangle<int> area,
-                                                           const juce::Array<juce::Rectangle<int>>& otherAreas, juce::Rectangle<int> preview)
+                                                           const juce::Array<juce::Rectangle<int>>& otherAreas, juce::Rectangle<int> preview,
+                                                           juce::Rectangle<int> room)
 {
     Placement placed;
     juce::Rectangle<int> bounds (size.x, size.y);
@@ -417,10 +448,12 @@ CaptureWindowMac::Placement CaptureWindowMac::placeBeside (juce::Point<int> size
         return placed.window = best, placed;
 
     // Over the program's own preview, which shows the same picture: no control under it.
+    // Larger where the free room around the preview lets it, still over the preview.
     if (const auto over = preview.getIntersection (area); ! over.isEmpty())
     {
-        const auto fitted = shrunkToFit (size, { over.getWidth(), over.getHeight() });
-        return placed.window = juce::Rectangle<int> (fitted.x, fitted.y).withCentre (over.getCentre()).constrainedWithin (over), placed;
+        const auto within = room.contains (preview) ? room.getIntersection (area) : over;
+        const auto fitted = shrunkToFit (size, { within.getWidth(), within.getHeight() });
+        return placed.window = juce::Rectangle<int> (fitted.x, fitted.y).withCentre (over.getCentre()).constrainedWithin (within), placed;
     }
 
     // No room anywhere (a maximised window): below the header, at the area's right edge,
@@ -474,7 +507,7 @@ bool CaptureWindowMac::wasMoved (juce::Point<int> shownAt, juce::Point<int> repo
 
 CaptureWindowMac::Placement CaptureWindowMac::placeFor (juce::Point<int> size, Orientation orientation, juce::Rectangle<int> programWindow,
                                                         const juce::Array<Screen>& screens, int display, juce::Rectangle<int> preview,
-                                                        const std::optional<Kept>& kept)
+                                                        const std::optional<Kept>& kept, juce::Rectangle<int> room)
 {
     if (kept.has_value() && kept->programWindow == programWindow)
         for (const auto& screen : screens)
@@ -501,7 +534,7 @@ CaptureWindowMac::Placement CaptureWindowMac::placeFor (juce::Point<int> size, O
     for (const auto& each : screens)
         if (each.user != screens[display].user)
             otherAreas.add (each.user);
-    return placeBeside (size, programWindow, screens[display].user, otherAreas, preview);
+    return placeBeside (size, programWindow, screens[display].user, otherAreas, preview, room);
 }
 
 void CaptureWindowMac::show (Orientation orientation)
@@ -539,7 +572,7 @@ void CaptureWindowMac::show (Orientation orientation)
             screens.add ({ each.totalArea, each.userArea });
         }
         const auto placed = placeFor (size, orientation, programWindow, screens, displayIndex, Impl::Surface::previewArea (&surface),
-                                      keptFrom (sharedsettings::getValue (settingsKey)));
+                                      keptFrom (sharedsettings::getValue (settingsKey)), Impl::Surface::previewArea (&surface, true));
         surface.chosenFor = programWindow;
         if (placed.movesProgram && programComponent != nullptr)
         {

@@ -12,6 +12,7 @@
 #include "camera/CameraPlatform.h"
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zvcam
 {
@@ -61,7 +62,9 @@ public:
     // Centred in the area without a program window. `preview` is the screen area of the
     // program's own preview of the output (empty when none shows): where no strip of the
     // screen is left, the window opens over it, made smaller to fit, before it would cover
-    // any other part of the program's window.
+    // any other part of the program's window. `room`, when it holds the preview, is the
+    // free room around it (previewRoom): the window may grow into it, centred on the
+    // preview as far as the room lets it.
     struct Placement
     {
         juce::Rectangle<int> window;
@@ -70,11 +73,21 @@ public:
         bool keptMoved = false;             // a place the user chose was used again
     };
     static Placement placeBeside (juce::Point<int> size, juce::Rectangle<int> programWindow, juce::Rectangle<int> userArea,
-                                  const juce::Array<juce::Rectangle<int>>& otherAreas = {}, juce::Rectangle<int> preview = {});
+                                  const juce::Array<juce::Rectangle<int>>& otherAreas = {}, juce::Rectangle<int> preview = {},
+                                  juce::Rectangle<int> room = {});
 
     // The component id of the program's preview of the output; the window looks for the
     // largest showing one in the program's window when it opens.
     static constexpr const char* previewId = "zorva.outputPreview";
+
+    // The preview's screen area grown up and down over the part of its window (`window`)
+    // that holds no control (`controls`, screen rectangles) across the preview's width,
+    // keeping `controlGap` from them: the page's picture of the output and the empty space
+    // around it, where the window covers nothing the user clicks. The preview alone where a
+    // control lies across it; empty for an empty preview.
+    static constexpr int controlGap = 6;
+    static juce::Rectangle<int> previewRoom (juce::Rectangle<int> preview, juce::Rectangle<int> window,
+                                             const std::vector<juce::Rectangle<int>>& controls);
 
     // What the settings keep of a shown window: the place it was shown at, the program's
     // window and the orientation that place was chosen for, and whether the user chose it
@@ -102,7 +115,7 @@ public:
     // window's display (`display`, an index into `screens`).
     static Placement placeFor (juce::Point<int> size, Orientation orientation, juce::Rectangle<int> programWindow,
                                const juce::Array<Screen>& screens, int display, juce::Rectangle<int> preview,
-                               const std::optional<Kept>& kept);
+                               const std::optional<Kept>& kept, juce::Rectangle<int> room = {});
 
     // Whether a window shown at `shownAt` and now reported at `reported` was moved: the X
     // server can report a window a few pixels away from the place asked for (the window

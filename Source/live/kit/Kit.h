@@ -8,6 +8,7 @@
 // paints, so a theme change shows at the next repaint. Every text width is measured in
 // the font it is drawn in. Message thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/PaintedControls.h"
 #include "ui/StudioIcons.h"
 #include <functional>
 #include <memory>
@@ -165,7 +166,7 @@ private:
 // A wrapping row of pill-shaped chips. The owner fills `items`, sets `onPick` and keeps
 // `selected` (the chips never change it themselves). A disabled chip is drawn at 45 %,
 // shows its tooltip and is never picked.
-class Chips : public Row, public juce::TooltipClient
+class Chips : public Row, public juce::TooltipClient, public PaintedControls
 {
 public:
     struct Item
@@ -191,6 +192,7 @@ public:
     // The chips' rectangles at the width: 26 high, 6 apart, lines 30 apart; a chip wider
     // than the row is cut to it.
     std::vector<juce::Rectangle<int>> rects (int width) const;
+    std::vector<juce::Rectangle<int>> paintedControlAreas() const override { return rects (getWidth()); }
 
     std::function<void (int)> onPick;
     ModernLookAndFeel& laf;

@@ -115,7 +115,7 @@ public:
 
 // A row of choices in a well; the items share the width in proportion to their natural
 // widths. Disabled items are drawn at 45 % and cannot be picked.
-class Seg : public juce::Component
+class Seg : public juce::Component, public PaintedControls
 {
 public:
     struct Item
@@ -136,6 +136,7 @@ public:
 
     int itemWidth (int index) const;
     std::vector<juce::Rectangle<int>> itemRects() const;
+    std::vector<juce::Rectangle<int>> paintedControlAreas() const override { return itemRects(); }
 
     // Whether every item keeps its natural width side by side in a well of the width.
     bool fitsSideBySide (int width) const;
