@@ -149,8 +149,38 @@ public:
     CameraAudioLink* getCameraAudioLink() noexcept { return cameraAudioLink.get(); }
     // The audio callback's load meter, read by the Livestream studio's performance card.
     const AudioHealthMeter& getAudioHealthMeter() const noexcept { return healthMeter; }
+    AudioHealthMeter& getAudioHealthMeter() noexcept { return healthMeter; }
     NotificationCenter* getNotificationCenter() noexcept { return notificationCenter.get(); }
     support::SupportMonitor* getSupportMonitor() noexcept { return supportMonitor.get(); }
+    // The long-lived services, each its own interface (null where one was never made).
+    TakePlayer& getTakePlayer() noexcept { return takePlayer; }
+    const TakePlayer& getTakePlayer() const noexcept { return takePlayer; }
+    SfxEngine& getSfxEngine() noexcept { return sfxEngine; }
+    SessionRecorder& getSessionRecorder() noexcept { return sessionRecorder; }
+    UpdateManager* getUpdateManager() noexcept { return updateManager.get(); }
+    MixOutSink* getMixOutSink() noexcept { return mixOutSink.get(); }
+    StudioPresetCatalog& getPresetCatalog() noexcept { return *presetCatalog; }
+    karaoke::ScoreOverlayServer& getScoreOverlayServer() noexcept { return scoreOverlayServer; }
+    const karaoke::ScoreOverlayServer& getScoreOverlayServer() const noexcept { return scoreOverlayServer; }
+    vocaldsp::SingScore& getSingScore() noexcept { return singScore; }
+    voiceprofiles::Store& getSingers() noexcept { return singers; }   // the loaded "voice_profiles.json"
+    // Ends the live level meters of the playing applications (the music-source lists closed).
+    void releaseAppLevelMeters();
+    // The real-time path's stages whose published figures the windows read; the test
+    // programs set those figures to show a state.
+    vocaldsp::FeedbackSuppressor& getFeedbackSuppressor() noexcept { return feedbackSuppressor; }
+    vocaldsp::VocalReducer& getVocalReducer() noexcept { return vocalReducer; }
+    vocaldsp::SongLeveller& getSongLeveller() noexcept { return songLeveller; }
+    vocaldsp::VocalSpace& getVocalSpace() noexcept { return vocalSpace; }
+    audiopath::BalanceMeter& getBalanceMeter() noexcept { return balanceMeter; }
+    audiopath::StreamPeakHistory& getStreamPeakHistory() noexcept { return streamPeakHistory; }
+    vocaldsp::SpectrumTap& getVoiceSpectrum() noexcept { return voiceSpectrumTap; }   // processed voice
+    vocaldsp::SpectrumTap& getMusicSpectrum() noexcept { return musicHistory; }       // processed left music
+    // Stages read only for what they measured.
+    const vocaldsp::VoiceChain& getVoiceChain() const noexcept { return voiceChain; }
+    const vocaldsp::KeyDetector& getKeyDetector() const noexcept { return keyDetector; }
+    const vocaldsp::BeatTracker& getBeatTracker() const noexcept { return beatTracker; }
+    const vocaldsp::Limiter& getStreamLimiter() const noexcept { return streamLimiter; }
 
     // The maker's web API base address (settings key "apiBase"); empty means no requests.
     static juce::String getApiBase();
@@ -160,21 +190,28 @@ public:
     std::atomic<float>* eqBandValues[14][5] {};
 
     //==========================================================================
-    juce::AudioProcessorValueTreeState parameters;
-
+    juce::AudioProcessorValueTreeState parameters;   // left public: every window and host uses it
+private:
     TakePlayer takePlayer;
     SfxEngine sfxEngine;
     std::unique_ptr<SystemAudioLoopbackCapture> loopbackCapture;
+public:
+    // Held by the footer and the routing host across several reads of the music source.
     juce::CriticalSection routingLock;
+private:
     vocaldsp::VoiceChain voiceChain;
     vocaldsp::KeyDetector keyDetector;
     vocaldsp::SingScore singScore;
     vocaldsp::BeatTracker beatTracker;
     karaoke::ScoreOverlayServer scoreOverlayServer;
     karaoke::ScoreSettings scoreSettings;
+public:
     std::atomic<int> scoreSettingsRevision { 0 };
+private:
     voiceprofiles::Store singers;
+public:
     juce::String activeSinger;
+private:
     vocaldsp::MusicTransposer musicTransposer;
     vocaldsp::MusicEq musicEq;
     vocaldsp::VocalReducer vocalReducer;
@@ -183,8 +220,10 @@ public:
     vocaldsp::Limiter outputLimiter;
     std::unique_ptr<DriftRing> mixOutRing;
     std::unique_ptr<MixOutSink> mixOutSink;
+public:
     std::atomic<bool> mixOutActive { false };
     std::atomic<double> mixOutLatencyMs { 0.0 };
+private:
     AudioHealthMeter healthMeter;
     std::unique_ptr<coreaudio::OverloadWatcher> overloadWatcher;
     std::unique_ptr<CameraAudioLink> cameraAudioLink;
@@ -198,9 +237,10 @@ public:
     std::unique_ptr<support::SupportMonitor> supportMonitor;
     juce::SharedResourcePointer<StudioPresetCatalog> presetCatalog;
 
-    // Published for the editor: the rate and block size the device asked for.
+    // The rate and block size the device asked for.
     std::atomic<double> currentSampleRate { 0.0 };
     std::atomic<int> currentBlockSize { 0 };
+public:
 
     //==========================================================================
     // Audio preparation.
@@ -245,12 +285,12 @@ public:
     std::atomic<float> detectedPitchHz { 0.0f };
     std::atomic<float> voiceGateLevel { 0.0f }, voiceCompReductionDb { 0.0f };
 
-    // The voice chain's settings of the current chunk, and how they are built.
-    vocaldsp::VoiceChain::Params voiceParams;
+    // How the voice chain's settings of a chunk are built.
     vocaldsp::VoiceChain::Params makeVoiceParams() const;
-
-    // The processed voice for the EQ window's analyser.
-    vocaldsp::SpectrumTap voiceSpectrumTap;
+private:
+    vocaldsp::VoiceChain::Params voiceParams;   // the current chunk's
+    vocaldsp::SpectrumTap voiceSpectrumTap;     // the processed voice, for the EQ analyser
+public:
 
     // Rings for the analyses (one producer: the audio thread).
     audiopath::Ring<float> rawInputRing { 131072 };              // microphone calibration
@@ -304,12 +344,12 @@ public:
     std::atomic<bool> transposeAvailable { true };   // false while transposition is withheld
     std::atomic<bool> musicEqEngaged { false };      // "MUSIC_EQ_ON", whatever the compare button
 
+private:
     vocaldsp::SongLeveller songLeveller;
     vocaldsp::SpeakerEnhancer speakerEnhancer;
     vocaldsp::VocalSpace vocalSpace;
-
-    // The processed left music channel for the EQ window's music analyser.
-    vocaldsp::SpectrumTap musicHistory;
+    vocaldsp::SpectrumTap musicHistory;   // the processed left music, for the EQ analyser
+public:
 
     //==========================================================================
     // Outputs: stream bus, device mix, meters and the recorder feed.
@@ -318,12 +358,16 @@ public:
     std::atomic<int> streamMusicDelaySamples { 0 };
     std::atomic<int> routeMode { 0 };          // 0 finalMix, 1 musicDirect, 2 outputIsStream
 
+private:
     audiopath::BalanceMeter balanceMeter;
+public:
 
     std::atomic<float> streamReductionDb { 0.0f };
     std::atomic<float> streamMeter { 0.0f };
     std::atomic<float> outputMeterLeft { 0.0f }, outputMeterRight { 0.0f };
+private:
     audiopath::StreamPeakHistory streamPeakHistory;
+public:
 
     // Where the take's streams go while recording: the session recorder unless set.
     // Changed only while no block is being processed.
@@ -414,14 +458,15 @@ public:
     std::atomic<int> pageTapMethod { 0 };
     std::atomic<float> pagePacketMaxGapMs { 0.0f };
 
-    // The audio devices last given by the host, read under routingLock.
-    juce::String hostInputDevice, hostOutputDevice, hostDeviceType;
     struct HostDevices
     {
         juce::String input, output, type;
     };
-    // The three names, copied together under routingLock.
+    // The audio devices last given by the host, copied together under routingLock.
     HostDevices copyHostDevices() const;
+private:
+    juce::String hostInputDevice, hostOutputDevice, hostDeviceType;   // read under routingLock
+public:
 
     // The support monitor's device summary and xrun count (-1 without an open device).
     juce::String deviceSummary() const;

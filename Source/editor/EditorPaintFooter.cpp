@@ -27,7 +27,7 @@ editorpaint::HealthInputs CalvaneAudioProcessorEditor::healthInputs() const
     if (in.mixOutNamed)
     {
         const juce::ScopedLock sl (audioProcessor.routingLock);
-        in.mixOutRunning = audioProcessor.mixOutSink != nullptr && audioProcessor.mixOutSink->isRunning();
+        in.mixOutRunning = audioProcessor.getMixOutSink() != nullptr && audioProcessor.getMixOutSink()->isRunning();
     }
     in.outputIsSpeakers = outputIsSpeakers;
     if (healthOverrideForTests != nullptr)

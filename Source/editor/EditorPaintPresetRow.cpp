@@ -17,7 +17,7 @@ bool CalvaneAudioProcessorEditor::musicThroughChain() const
 {
     if (musicThroughOverrideSet)
         return musicThroughOverride;
-    return audioProcessor.loopbackCapture != nullptr && audioProcessor.musicCaptureStatus.load() == 0;
+    return audioProcessor.getLoopbackCapture() != nullptr && audioProcessor.musicCaptureStatus.load() == 0;
 }
 
 // The main singer's name; known is false unless a stored singer has exactly that id.
@@ -26,7 +26,7 @@ juce::String CalvaneAudioProcessorEditor::mainSingerName (bool& known) const
     known = false;
     if (audioProcessor.activeSinger.isEmpty())
         return {};
-    for (const auto& singer : audioProcessor.singers.singers)
+    for (const auto& singer : audioProcessor.getSingers().singers)
         if (singer.id == audioProcessor.activeSinger)
         {
             known = true;

@@ -694,7 +694,7 @@ void CalvaneAudioProcessorEditor::showSystemAudioHealthModal()
     const juce::String streamPrefix ("Livestream (OBS / TikTok): ");
     if (livestream.isEmpty())
         StudioModal::addInfoItem (menu, 905, streamPrefix + TRANS ("off"), StudioIcons::broadcast, p.textMuted);
-    else if (audioProcessor.mixOutSink != nullptr && audioProcessor.mixOutSink->isRunning())
+    else if (audioProcessor.getMixOutSink() != nullptr && audioProcessor.getMixOutSink()->isRunning())
         StudioModal::addInfoItem (menu, 905, streamPrefix + livestream, StudioIcons::broadcast, p.accentGreen);
     else
         StudioModal::addInfoItem (menu, 905, streamPrefix + livestream + TRANS (" stopped (device unplugged or reconfigured)"),

@@ -51,7 +51,7 @@ CalvaneAudioProcessorEditor::TimerReadings CalvaneAudioProcessorEditor::timerRea
     auto& p = audioProcessor;
     r.scoreRevision = p.scoreSettingsRevision.load();
     r.recording = processorRecording();
-    r.recordedSeconds = r.recording ? (int) p.sessionRecorder.getRecordedSeconds() : 0;
+    r.recordedSeconds = r.recording ? (int) p.getSessionRecorder().getRecordedSeconds() : 0;
     r.pitchHz = p.detectedPitchHz.load();
     const auto input = inputMeterLevels();   // silent while the microphone is paused
     r.inputLevel = input.first;
@@ -59,8 +59,8 @@ CalvaneAudioProcessorEditor::TimerReadings CalvaneAudioProcessorEditor::timerRea
     r.outputLevel = p.outputMeterLeft.load();
     r.outputPeak = p.outputMeterRight.load();
     r.limiterReductionDb = p.streamReductionDb.load();
-    r.balanceValid = p.balanceMeter.balanceValid.load();
-    r.balance = p.balanceMeter.voiceOverMusicLu.load();
+    r.balanceValid = p.getBalanceMeter().balanceValid.load();
+    r.balance = p.getBalanceMeter().voiceOverMusicLu.load();
     r.cpuPercent = p.cpuLoadPct.load();
     r.keyState = p.keyStatus.state.load();
     r.key = p.keyStatus.key.load();
@@ -68,7 +68,7 @@ CalvaneAudioProcessorEditor::TimerReadings CalvaneAudioProcessorEditor::timerRea
     r.keyConfidence = p.keyStatus.confidence.load();
     r.keyProgress = p.keyStatus.progress.load();
     r.inputChannelMode = p.inputChannelMode.load();
-    r.musicCapture = p.loopbackCapture != nullptr ? p.musicCaptureStatus.load() : -1;
+    r.musicCapture = p.getLoopbackCapture() != nullptr ? p.musicCaptureStatus.load() : -1;
     if (timerReadingsForTests)
         timerReadingsForTests (r);
     return r;
@@ -154,7 +154,7 @@ void CalvaneAudioProcessorEditor::timerCallback()
         aiKeyPulsePhase = std::fmod (aiKeyPulsePhase + 0.024f, 1.0f);
 
     // 12: a server answer asked for the update dialog; the request is taken once.
-    if (audioProcessor.updateManager != nullptr && audioProcessor.updateManager->promptPending.exchange (false))
+    if (audioProcessor.getUpdateManager() != nullptr && audioProcessor.getUpdateManager()->promptPending.exchange (false))
     {
         if (appDialog != nullptr && appDialog->isVisible())
             appDialog->close();
@@ -270,7 +270,7 @@ void CalvaneAudioProcessorEditor::runNotificationDuties()
     if (centre != nullptr)
         centre->libraryAvailable = hasLiveTab();
 
-    auto* updates = audioProcessor.updateManager.get();
+    auto* updates = audioProcessor.getUpdateManager();
     const bool available = updates != nullptr && updates->updateAvailable.load();
     const bool required = available && updates->updateRequired.load();
     const auto release = releaseInfo();   // copied under the update manager's lock

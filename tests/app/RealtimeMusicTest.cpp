@@ -272,12 +272,12 @@ TEST_F (MusicSide, VocalSpaceCutsTheMusicWhileTheSingerSings)
         producer.advance (512, rate);
         block (512, sine (1000.0, 0.2f));
     }
-    EXPECT_FLOAT_EQ (p->vocalSpace.cutPublished.load(), 6.0f);
+    EXPECT_FLOAT_EQ (p->getVocalSpace().cutPublished.load(), 6.0f);
     EXPECT_NEAR (amplitudeAt (backingLeft(), 0.5, 2000.0), 0.05, 0.005);
 
     // The singer stops: the cut releases and the music is whole again.
     play (producer, 3.0, 512);
-    EXPECT_EQ (p->vocalSpace.cutPublished.load(), 0.0f);
+    EXPECT_EQ (p->getVocalSpace().cutPublished.load(), 0.0f);
     EXPECT_NEAR (amplitudeAt (backingLeft(), 0.5, 2000.0), 0.1, 0.005);
 }
 
@@ -535,15 +535,15 @@ TEST_F (MusicSide, TheChainGivesTheSameSamplesForAFixedSongAndVoice)
             const double t = (double) done / c.rate;
             p->musicCompareHeld.store (t >= 3.0 && t < 4.0);
             if (next == 300)
-                p->songLeveller.resetRequest.store (true);
+                p->getSongLeveller().resetRequest.store (true);
             if (next == 400)
                 set ("MUSIC_LEVEL_TARGET", 0.0f);
             const int n = sizes[next % 4];
             producer.advance (n, c.rate);
             block (n, voice);
             done += n;
-            deepestCut = std::max (deepestCut, p->vocalSpace.cutPublished.load());
-            largestGain = std::max (largestGain, std::abs (p->songLeveller.gainDbPublished.load()));
+            deepestCut = std::max (deepestCut, p->getVocalSpace().cutPublished.load());
+            largestGain = std::max (largestGain, std::abs (p->getSongLeveller().gainDbPublished.load()));
         }
 
         // The stages worked on the music the checksum covers.

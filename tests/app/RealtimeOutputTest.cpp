@@ -72,7 +72,7 @@ TEST_F (Outputs, StreamMusicIsDelayedByTheRoundTripAndTheVoiceChain)
     MusicProducer producer (*p, 48000.0, 480, musicAfterOneSecond (0.3f));
     play (producer, 2.5, silence());
 
-    const int expected = 480 + p->voiceChain.voiceShifter.grainLength;   // 15 ms of chain latency at 48 kHz
+    const int expected = 480 + p->getVoiceChain().voiceShifter.grainLength;   // 15 ms of chain latency at 48 kHz
     EXPECT_EQ (expected, 1200);
     EXPECT_EQ (p->streamMusicDelaySamples.load(), expected);
     EXPECT_EQ (p->routeMode.load(), 0);
@@ -82,7 +82,7 @@ TEST_F (Outputs, StreamMusicIsDelayedByTheRoundTripAndTheVoiceChain)
     ASSERT_GT (device, 0);
     EXPECT_EQ (stream - device, expected);
     // The backing stem holds the aligned music, as the stream does.
-    EXPECT_EQ (firstAbove (feed.streams[5], 0.01f), stream - p->streamLimiter.lookahead);
+    EXPECT_EQ (firstAbove (feed.streams[5], 0.01f), stream - p->getStreamLimiter().lookahead);
 }
 
 TEST_F (Outputs, ApplicationHeardDirectlyIsLeftOutOfTheDevice)
@@ -262,19 +262,19 @@ TEST_F (Outputs, BalanceMeterComparesVoiceAndMusicLoudness)
     MusicProducer producer (*p, 48000.0, 480, sine (1000.0, 0.2f));
 
     play (producer, 1.0, sine (1000.0, 0.1f));
-    EXPECT_FALSE (p->balanceMeter.balanceValid.load());   // less than 3 s measured
+    EXPECT_FALSE (p->getBalanceMeter().balanceValid.load());   // less than 3 s measured
     play (producer, 3.5, sine (1000.0, 0.1f));
-    EXPECT_TRUE (p->balanceMeter.balanceValid.load());
-    EXPECT_NEAR (p->balanceMeter.voiceOverMusicLu.load(), -6.02f, 0.3f);
+    EXPECT_TRUE (p->getBalanceMeter().balanceValid.load());
+    EXPECT_NEAR (p->getBalanceMeter().voiceOverMusicLu.load(), -6.02f, 0.3f);
 
     // Reset by the main window: measured afresh.
-    p->balanceMeter.resetRequest.store (true);
+    p->getBalanceMeter().resetRequest.store (true);
     play (producer, 0.1, sine (1000.0, 0.1f));
-    EXPECT_FALSE (p->balanceMeter.balanceValid.load());
+    EXPECT_FALSE (p->getBalanceMeter().balanceValid.load());
 
     // A voice 20 dB under the music is never measured.
     play (producer, 5.0, sine (1000.0, 0.02f));
-    EXPECT_FALSE (p->balanceMeter.balanceValid.load());
+    EXPECT_FALSE (p->getBalanceMeter().balanceValid.load());
 }
 
 TEST_F (Outputs, NonFiniteParameterValuesAreReadAsTheirFallbacks)

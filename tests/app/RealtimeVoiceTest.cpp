@@ -167,9 +167,9 @@ TEST_F (VoiceSide, FeedbackSuppressorFollowsSpeakerModeAndTheHowlTest)
         set (paramid::afsSens, c.sensitivity);
         p->ringOutActive.store (c.howl);
         block (256, sine (220.0, 0.1f));
-        EXPECT_EQ (p->feedbackSuppressor.enabled, c.enabled) << c.speaker << c.bypass << c.howl;
-        EXPECT_EQ (p->feedbackSuppressor.howlTest, c.howl);
-        EXPECT_FLOAT_EQ (p->feedbackSuppressor.sensitivity, c.expected);
+        EXPECT_EQ (p->getFeedbackSuppressor().enabled, c.enabled) << c.speaker << c.bypass << c.howl;
+        EXPECT_EQ (p->getFeedbackSuppressor().howlTest, c.howl);
+        EXPECT_FLOAT_EQ (p->getFeedbackSuppressor().sensitivity, c.expected);
     }
 }
 
@@ -186,9 +186,9 @@ TEST_F (VoiceSide, SpeakerModeNotchesAGrowingHowl)
         return (float) (std::pow (10.0, db / 20.0) * std::sin (twoPi * 2500.0 * (double) k / 48000.0));
     };
     run (1.0, 256, howl);
-    EXPECT_GT (p->feedbackSuppressor.detectionCount.load(), 0);
+    EXPECT_GT (p->getFeedbackSuppressor().detectionCount.load(), 0);
     std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numSlots> notches;
-    EXPECT_GT (p->feedbackSuppressor.snapshot (notches), 0);
+    EXPECT_GT (p->getFeedbackSuppressor().snapshot (notches), 0);
 }
 
 TEST_F (VoiceSide, HowlTestGainIsLimitedAndTheOutputStaysBelowMinus12)

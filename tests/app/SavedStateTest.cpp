@@ -181,10 +181,10 @@ TEST (SavedState, RoundTripKeepsEveryParameterPropertyAndChild)
 
     // The restored notches were handed to the feedback suppressor.
     {
-        const juce::SpinLock::ScopedLockType lock (target.feedbackSuppressor.pendingLock);
-        EXPECT_TRUE (target.feedbackSuppressor.pendingFixedReady);
-        EXPECT_EQ (target.feedbackSuppressor.pendingFixed[1].hz, 2400.0f);
-        EXPECT_TRUE (target.feedbackSuppressor.pendingFixed[1].active);
+        const juce::SpinLock::ScopedLockType lock (target.getFeedbackSuppressor().pendingLock);
+        EXPECT_TRUE (target.getFeedbackSuppressor().pendingFixedReady);
+        EXPECT_EQ (target.getFeedbackSuppressor().pendingFixed[1].hz, 2400.0f);
+        EXPECT_TRUE (target.getFeedbackSuppressor().pendingFixed[1].active);
     }
 
     // A state saved by this version carries both marks: the user's gain is kept.
@@ -466,7 +466,7 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         p.setInputChannelMode (1);
         p.setFixedFeedbackNotches ({ notch (500.0f, -6.0f, 0.1f, true), {}, {}, {} });
         p.stateRestored.store (false);
-        p.feedbackSuppressor.pendingFixedReady = false;
+        p.getFeedbackSuppressor().pendingFixedReady = false;
         const auto before = stateText (p);
 
         juce::String error;
@@ -480,7 +480,7 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         EXPECT_EQ (plain (p, paramid::musicTranspose), 4.0f) << c.name;
         EXPECT_EQ (p.inputChannelMode.load(), 1) << c.name;
         EXPECT_FALSE (p.stateRestored.load()) << c.name;
-        EXPECT_FALSE (p.feedbackSuppressor.pendingFixedReady) << c.name;
+        EXPECT_FALSE (p.getFeedbackSuppressor().pendingFixedReady) << c.name;
 
         // The host's entry point behaves the same, without a message.
         p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
@@ -518,12 +518,12 @@ TEST (FixedFeedbackNotches, StoresActiveSlotsPackedAndHandsAllFourOver)
     EXPECT_TRUE (isDefault (read[3]));
 
     {
-        const juce::SpinLock::ScopedLockType lock (p.feedbackSuppressor.pendingLock);
-        EXPECT_TRUE (p.feedbackSuppressor.pendingFixedReady);
+        const juce::SpinLock::ScopedLockType lock (p.getFeedbackSuppressor().pendingLock);
+        EXPECT_TRUE (p.getFeedbackSuppressor().pendingFixedReady);
         for (size_t i = 0; i < 4; ++i)
         {
-            EXPECT_EQ (p.feedbackSuppressor.pendingFixed[i].hz, given[i].hz);
-            EXPECT_EQ (p.feedbackSuppressor.pendingFixed[i].active, given[i].active);
+            EXPECT_EQ (p.getFeedbackSuppressor().pendingFixed[i].hz, given[i].hz);
+            EXPECT_EQ (p.getFeedbackSuppressor().pendingFixed[i].active, given[i].active);
         }
     }
 
@@ -537,8 +537,8 @@ TEST (FixedFeedbackNotches, StoresActiveSlotsPackedAndHandsAllFourOver)
     EXPECT_EQ (p.parameters.state.getChildWithName ("FeedbackNotches").getNumChildren(), 0);
     for (const auto& n : p.getFixedFeedbackNotches())
         EXPECT_TRUE (isDefault (n));
-    const juce::SpinLock::ScopedLockType lock (p.feedbackSuppressor.pendingLock);
-    for (const auto& n : p.feedbackSuppressor.pendingFixed)
+    const juce::SpinLock::ScopedLockType lock (p.getFeedbackSuppressor().pendingLock);
+    for (const auto& n : p.getFeedbackSuppressor().pendingFixed)
         EXPECT_FALSE (n.active);
 }
 
@@ -584,9 +584,9 @@ TEST (FixedFeedbackNotches, StoredValuesAreLimitedWhenRead)
     // A state without notches clears the suppressor's fixed notches.
     p.setFixedFeedbackNotches ({ notch (500.0f, -6.0f, 0.1f, true), {}, {}, {} });
     ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40"))));
-    const juce::SpinLock::ScopedLockType lock (p.feedbackSuppressor.pendingLock);
-    EXPECT_TRUE (p.feedbackSuppressor.pendingFixedReady);
-    for (const auto& n : p.feedbackSuppressor.pendingFixed)
+    const juce::SpinLock::ScopedLockType lock (p.getFeedbackSuppressor().pendingLock);
+    EXPECT_TRUE (p.getFeedbackSuppressor().pendingFixedReady);
+    for (const auto& n : p.getFeedbackSuppressor().pendingFixed)
         EXPECT_FALSE (n.active);
 }
 

@@ -197,7 +197,7 @@ TEST (KeyDetection, VoiceHistogramsTakeTheirPitchRanges)
     p.pitchRing.push ({ 60.0f, 0.0f });
     p.runKeyDetection();
     // 100 and 96 count toward the key, 100.5 and 24 do not; the tick's decay follows.
-    EXPECT_NEAR (p.keyDetector.voiceSeconds, 0.75f * 0.983471453f, 1e-5f);
+    EXPECT_NEAR (p.getKeyDetector().voiceSeconds, 0.75f * 0.983471453f, 1e-5f);
     EXPECT_FLOAT_EQ (p.singAlongTotal, 0.25f);
     EXPECT_FLOAT_EQ (p.singAlongHistogram[0], 0.25f);
     EXPECT_FLOAT_EQ (p.measureTotal, 0.25f);
@@ -215,8 +215,8 @@ TEST (KeyDetection, AFrameNeedsFullHops)
         p.decimatedMusicRate.store (12000.0);
         p.decimatedMusic.push (tone.data(), c.samples);
         p.runKeyDetection();
-        EXPECT_EQ (p.keyDetector.musicSeconds > 0.0f, c.analysed) << c.samples;
+        EXPECT_EQ (p.getKeyDetector().musicSeconds > 0.0f, c.analysed) << c.samples;
         EXPECT_EQ (p.decimatedMusic.fifo.getNumReady(), 0);
-        EXPECT_NEAR (p.beatTracker.positionSeconds, c.samples / 12000.0, 1e-9);
+        EXPECT_NEAR (p.getBeatTracker().positionSeconds, c.samples / 12000.0, 1e-9);
     }
 }

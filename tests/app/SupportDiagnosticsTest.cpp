@@ -71,7 +71,7 @@ TEST_F (SupportDiagnostics, OneBlockAtThreePointTwoPercentCapsTheP99AtTheMaximum
 {
     CalvaneAudioProcessor p;
     const double now = AudioHealthMeter::clockSeconds();
-    p.healthMeter.record (now - 0.5, 3.2f, 0.01);
+    p.getAudioHealthMeter().record (now - 0.5, 3.2f, 0.01);
     const auto health = p.getSupportDiagnostics()["audioHealth"];
     EXPECT_EQ ((int) health["blocks"], 1);
     EXPECT_NEAR ((double) health["loadMaxPct"], 3.2, 1e-6);

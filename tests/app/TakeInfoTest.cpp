@@ -239,8 +239,8 @@ TEST (TakeInfo, KeysValuesAndTheRealPlatform)
 
     // Without a valid balance reading only the flag is written.
     EXPECT_EQ (keysOf (info["balance"]), juce::StringArray ({ "valid" }));
-    p.balanceMeter.voiceOverMusicLu.store (4.0f);
-    p.balanceMeter.balanceValid.store (true);
+    p.getBalanceMeter().voiceOverMusicLu.store (4.0f);
+    p.getBalanceMeter().balanceValid.store (true);
     const auto balance = p.makeTakeInfo()["balance"];
     EXPECT_EQ (keysOf (balance), juce::StringArray ({ "valid", "voiceOverMusicLu", "targetLu", "neededDb" }));
     EXPECT_EQ ((double) balance["neededDb"], 2.0);
@@ -307,7 +307,7 @@ TEST (ServiceHooks, SessionExchangeAndClientDescriptionReachTheirServices)
     EXPECT_EQ ((int) p.sessionHooks.request()["acct_rev"], 12);
 
     p.sessionHooks.catalogueRevision (42);
-    EXPECT_EQ (p.presetCatalog->getRequestedRevision(), 42);
+    EXPECT_EQ (p.getPresetCatalog().getRequestedRevision(), 42);
 }
 
 // "mixOutRunning" is the mix-out sink's own state: an output that went away after it was

@@ -33,7 +33,7 @@ void storeMainSinger (CalvaneAudioProcessor& processor, const juce::String& name
     voiceprofiles::Profile singer;
     singer.id = "singer-1";
     singer.name = name;
-    processor.singers.singers.push_back (singer);
+    processor.getSingers().singers.push_back (singer);
     processor.activeSinger = "singer-1";
 }
 
@@ -223,7 +223,7 @@ TEST (EditorPaint, MusicKeyChipLabelsAndProcessorReadings)
     // The record button's time: "Stop 01:05" after 65 s.
     editor->setFooterRecordingForTests (true);
     processor.recordingSampleRate = 48000.0;
-    processor.sessionRecorder.samplesWritten = (juce::int64) 65 * 48000;
+    processor.getSessionRecorder().samplesWritten = (juce::int64) 65 * 48000;
     EXPECT_EQ (editor->recordLabelForTests(), "Stop 01:05");
     editor->setFooterRecordingForTests (false);
     EXPECT_EQ (editor->recordLabelForTests(), "Audio Rec");

@@ -130,7 +130,7 @@ TEST (EditorPresetBox, CatalogueOnlinePresetsAndHiddenBuiltIns)
         {"key": "Pop Ballad", "hidden": 1},
         {"key": "online:warm-1", "name_vi": "Am", "name_en": "Warm", "desc_en": "Soft and warm", "values": {"tune": 12}},
         {"key": "online:gone", "name_vi": "An", "name_en": "Hidden", "hidden": 1}]})");
-    ASSERT_TRUE (w.processor.presetCatalog->take (doc, false));
+    ASSERT_TRUE (w.processor.getPresetCatalog().take (doc, false));
     w.editor->reloadUserPresets (false);
 
     const auto items = boxItems (w.box());

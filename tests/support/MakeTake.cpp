@@ -180,7 +180,7 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
         return {};
     }
     processor.prepareToPlay (deviceRate, blockSize);
-    zorvatest::PatientFeed feed (processor.sessionRecorder);
+    zorvatest::PatientFeed feed (processor.getSessionRecorder());
     processor.recorderFeed = &feed;
 
     if (! processor.startRecording (error, recordings, request.mask))
@@ -188,7 +188,7 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
         processor.recorderFeed = nullptr;
         return {};
     }
-    const auto take = processor.sessionRecorder.getCurrentTakeFolder();
+    const auto take = processor.getSessionRecorder().getCurrentTakeFolder();
 
     const auto voiceStart = (long long) std::llround (offset * deviceRate);
     const auto musicStart = (long long) std::llround (offset * musicRate);
@@ -223,14 +223,14 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
         }
         processor.processBlock (buffer, midi);
     }
-    processor.sessionRecorder.stop();
-    processor.sessionRecorder.waitUntilWritten();
+    processor.getSessionRecorder().stop();
+    processor.getSessionRecorder().waitUntilWritten();
     processor.recorderFeed = nullptr;
     processor.releaseResources();
 
     if (feed.failed)
     {
-        const auto why = processor.sessionRecorder.getWriteError();
+        const auto why = processor.getSessionRecorder().getWriteError();
         error = why.isNotEmpty() ? why : "the recorder did not take every block";
         return {};
     }

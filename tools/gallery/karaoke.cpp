@@ -155,7 +155,7 @@ void renderKaraokeSheets (const juce::File& out)
     voiceprofiles::Profile singer;
     singer.id = "s1";
     singer.name = "Linh";
-    proc.singers.singers = { singer };
+    proc.getSingers().singers = { singer };
     proc.activeSinger = "s1";
 
     // 1. The start panel.

@@ -206,7 +206,7 @@ Shots stateShots (int width)
     take ("recording, 2 stems, pulse frozen", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
         p.setRecordStems (0b0101);
         p.recordingSampleRate = 48000.0;
-        p.sessionRecorder.samplesWritten = (juce::int64) 65 * 48000;
+        p.getSessionRecorder().samplesWritten = (juce::int64) 65 * 48000;
         e.setFooterRecordingForTests (true);
         p.voiceMeter = 0.74f;
         p.voiceMeterAlt = 0.6f;
@@ -228,7 +228,7 @@ Shots stateShots (int width)
         voiceprofiles::Profile singer;
         singer.id = "s1";
         singer.name = "Lan Anh";
-        p.singers.singers.push_back (singer);
+        p.getSingers().singers.push_back (singer);
         p.activeSinger = "s1";
         p.adviceShown = true;
         p.adviceShift = -3;
@@ -239,8 +239,8 @@ Shots stateShots (int width)
         e.setPaintStateForTests (19, -1, 1);
     });
     take ("update available (required), 12 unread", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
-        if (p.updateManager != nullptr)
-            p.updateManager->applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "9.9.9", "is_mandatory": true})"), false);
+        if (p.getUpdateManager() != nullptr)
+            p.getUpdateManager()->applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "9.9.9", "is_mandatory": true})"), false);
         e.setPaintStateForTests (-1, 12, 0);
         e.resized();
     });

@@ -11,10 +11,10 @@ public:
     explicit ProcessorKaraokeHost (CalvaneAudioProcessor& p) : processor (p) {}
 
     juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
-    vocaldsp::SingScore& singScore() override { return processor.singScore; }
-    karaoke::ScoreOverlayServer& overlayServer() override { return processor.scoreOverlayServer; }
-    SessionRecorder& recorder() override { return processor.sessionRecorder; }
-    const voiceprofiles::Store& singers() const override { return processor.singers; }
+    vocaldsp::SingScore& singScore() override { return processor.getSingScore(); }
+    karaoke::ScoreOverlayServer& overlayServer() override { return processor.getScoreOverlayServer(); }
+    SessionRecorder& recorder() override { return processor.getSessionRecorder(); }
+    const voiceprofiles::Store& singers() const override { return processor.getSingers(); }
 
     karaoke::ScoreSettings scoreSettings() const override { return processor.getScoreSettings(); }
     void setScoreSettings (const karaoke::ScoreSettings& settings) override { processor.setScoreSettings (settings); }

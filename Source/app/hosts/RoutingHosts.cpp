@@ -40,14 +40,14 @@ public:
     std::atomic<bool>& micMuted() override { return p.micMuted; }
     std::atomic<bool>& howlTestActive() override { return p.ringOutActive; }
     std::atomic<float>& howlTestGainDb() override { return p.ringOutGainDb; }
-    vocaldsp::FeedbackSuppressor& suppressor() override { return p.feedbackSuppressor; }
+    vocaldsp::FeedbackSuppressor& suppressor() override { return p.getFeedbackSuppressor(); }
     Notches getFixedNotches() const override { return p.getFixedFeedbackNotches(); }
     void setFixedNotches (const Notches& notches) override { p.setFixedFeedbackNotches (notches); }
     float gateLevel() const override { return p.voiceGateLevel.load(); }
     float compReductionDb() const override { return p.voiceCompReductionDb.load(); }
-    float balanceDb() const override { return p.balanceMeter.voiceOverMusicLu.load(); }
-    bool balanceValid() const override { return p.balanceMeter.balanceValid.load(); }
-    void restartBalance() override { p.balanceMeter.resetRequest.store (true); }
+    float balanceDb() const override { return p.getBalanceMeter().voiceOverMusicLu.load(); }
+    bool balanceValid() const override { return p.getBalanceMeter().balanceValid.load(); }
+    void restartBalance() override { p.getBalanceMeter().resetRequest.store (true); }
 
 private:
     CalvaneAudioProcessor& p;
@@ -70,7 +70,7 @@ public:
     MixOut mixOut() const override
     {
         MixOut m;
-        if (auto* sink = processor.mixOutSink.get())
+        if (auto* sink = processor.getMixOutSink())
         {
             m.exists = true;
             m.running = sink->isRunning();
@@ -108,7 +108,7 @@ public:
         return apps;
     }
     float musicAppLevel (const juce::String& key) const override { return processor.getMusicAppLevel (key); }
-    void releaseAppMeters() override { processor.appLevelMeters.reset(); }
+    void releaseAppMeters() override { processor.releaseAppLevelMeters(); }
 
     juce::StringArray playbackDeviceNames() const override { return processor.getSystemPlaybackDeviceNames(); }
     juce::String detectedSystemAudioName() const override { return processor.getDetectedSystemAudioName(); }

@@ -10,8 +10,8 @@ class ProcessorTakesHost final : public TakesHost
 public:
     explicit ProcessorTakesHost (CalvaneAudioProcessor& p) : processor (p) {}
 
-    TakePlayer& player() override { return processor.takePlayer; }
-    SessionRecorder& recorder() override { return processor.sessionRecorder; }
+    TakePlayer& player() override { return processor.getTakePlayer(); }
+    SessionRecorder& recorder() override { return processor.getSessionRecorder(); }
     juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
     bool micMuted() const override { return processor.micMuted.load(); }
     bool musicMuted() const override { return processor.musicMuted.load(); }

@@ -283,7 +283,7 @@ TEST_F (PanelFixture, SongKeyIsClampedAndKeptPerSinger)
     voiceprofiles::Profile singer;
     singer.id = "s1";
     singer.name = "Linh";
-    processor.singers.singers.push_back (singer);
+    processor.getSingers().singers.push_back (singer);
     processor.activeSinger = "s1";
     content.setSongTranspose (song, 3);
     EXPECT_EQ (song.singerTranspose["s1"], 3);
@@ -306,7 +306,7 @@ TEST_F (PanelFixture, KeyControlsTakeTheWidthTheyAnnounce)
     {
         if (round == 1)
         {
-            processor.singers.singers.push_back (singer);
+            processor.getSingers().singers.push_back (singer);
             processor.activeSinger = "s1";
         }
         if (round == 2)

@@ -49,7 +49,7 @@ TEST (ScoreDocuments, ActiveStateRightAfterASongStarts)
                "\"lanes\": [], \"last\": null, \"record\": null, \"t\": 83.5, \"dur\": 214}");
 
     // A live total above 0 shows no score until a phrase has closed.
-    auto& scorer = f.processor.singScore;
+    auto& scorer = f.processor.getSingScore();
     vocaldsp::SingScore::Note n;
     n.pitch = n.correctedPitch = 60.0f;
     n.duration = 0.5f;

@@ -21,7 +21,7 @@ void addSinger (CalvaneAudioProcessor& p, const juce::String& id)
     voiceprofiles::Profile profile;
     profile.id = id;
     profile.name = id.toUpperCase();
-    p.singers.singers.push_back (profile);
+    p.getSingers().singers.push_back (profile);
 }
 
 void detect (CalvaneAudioProcessor& p, int key, int scale, float confidence = 0.8f)
@@ -49,11 +49,11 @@ TEST (SongLearning, TransposeFollowsTheActiveSinger)
 {
     CalvaneAudioProcessor p;
     const auto host = makeKaraokeHost (p);
-    p.singers.singers.clear();
+    p.getSingers().singers.clear();
     addSinger (p, "main");
     addSinger (p, "guest");
     addSinger (p, "keyed");
-    p.singers.main = "main";
+    p.getSingers().main = "main";
 
     Song song;
     song.transpose = 3;
@@ -187,8 +187,8 @@ TEST (SongLearning, KeyDetectionRestartsWithTheStoredKey)
     song.originalKey = 7;
     song.originalScale = 0;
     learning::restartKeyDetection (*host, &song);
-    EXPECT_TRUE (p.keyDetector.current.valid);
-    EXPECT_EQ (p.keyDetector.current.key, 7);
+    EXPECT_TRUE (p.getKeyDetector().current.valid);
+    EXPECT_EQ (p.getKeyDetector().current.key, 7);
     learning::restartKeyDetection (*host, nullptr);
-    EXPECT_FALSE (p.keyDetector.current.valid);
+    EXPECT_FALSE (p.getKeyDetector().current.valid);
 }

@@ -67,8 +67,8 @@ struct Rig
     }
     ~Rig()
     {
-        processor.sessionRecorder.stop();
-        processor.sessionRecorder.waitUntilWritten();
+        processor.getSessionRecorder().stop();
+        processor.getSessionRecorder().waitUntilWritten();
         processor.recorderFeed = nullptr;
         processor.releaseResources();
     }
@@ -102,7 +102,7 @@ struct Rig
     double sampleRate;
     juce::int64 position = 0;
     CalvaneAudioProcessor processor;
-    zorvatest::PatientFeed feed { processor.sessionRecorder };
+    zorvatest::PatientFeed feed { processor.getSessionRecorder() };
 };
 
 }
