@@ -101,8 +101,11 @@ public:
 
     // Asks the real-time path to start the music afresh: it fades out, drops what the
     // music ring holds and plays again after a new cushion, without counting a dropout.
-    // Set whenever the music source changes.
+    // Asked whenever the music source changes.
+    void requestMusicReprime() noexcept { musicReprimeRequested.store (true); }
+private:
     std::atomic<bool> musicReprimeRequested { false };
+public:
 
     //==========================================================================
     // The music source and the audio devices in use (the capture thread picks every
@@ -176,6 +179,13 @@ public:
     audiopath::StreamPeakHistory& getStreamPeakHistory() noexcept { return streamPeakHistory; }
     vocaldsp::SpectrumTap& getVoiceSpectrum() noexcept { return voiceSpectrumTap; }   // processed voice
     vocaldsp::SpectrumTap& getMusicSpectrum() noexcept { return musicHistory; }       // processed left music
+    // +1 for every change of the score settings (setScoreSettings).
+    int getScoreSettingsRevision() const noexcept { return scoreSettingsRevision.load(); }
+    // Whether the real-time path feeds the mix-out output, and that output's latency.
+    // setMixOutDevice sets both; a test without an output device sets the first itself.
+    bool isMixOutActive() const noexcept { return mixOutActive.load(); }
+    void setMixOutActive (bool active) noexcept { mixOutActive.store (active); }
+    double getMixOutLatencyMs() const noexcept { return mixOutLatencyMs.load(); }
     // Stages read only for what they measured.
     const vocaldsp::VoiceChain& getVoiceChain() const noexcept { return voiceChain; }
     const vocaldsp::KeyDetector& getKeyDetector() const noexcept { return keyDetector; }
@@ -205,9 +215,7 @@ private:
     vocaldsp::BeatTracker beatTracker;
     karaoke::ScoreOverlayServer scoreOverlayServer;
     karaoke::ScoreSettings scoreSettings;
-public:
     std::atomic<int> scoreSettingsRevision { 0 };
-private:
     voiceprofiles::Store singers;
 public:
     juce::String activeSinger;
@@ -220,10 +228,8 @@ private:
     vocaldsp::Limiter outputLimiter;
     std::unique_ptr<DriftRing> mixOutRing;
     std::unique_ptr<MixOutSink> mixOutSink;
-public:
     std::atomic<bool> mixOutActive { false };
     std::atomic<double> mixOutLatencyMs { 0.0 };
-private:
     AudioHealthMeter healthMeter;
     std::unique_ptr<coreaudio::OverloadWatcher> overloadWatcher;
     std::unique_ptr<CameraAudioLink> cameraAudioLink;
@@ -259,7 +265,10 @@ public:
     //==========================================================================
     // Block driver and DSP load.
 
-    std::atomic<float> cpuLoadPct { 8.0f };     // smoothed load figure, percent
+    float getCpuLoadFigure() const noexcept { return cpuLoadPct.load(); }   // smoothed, percent
+private:
+    std::atomic<float> cpuLoadPct { 8.0f };
+public:
     std::atomic<int> blockCounter { 0 };        // +1 for every device block
 
     // The next load figure after a block of the given load (percent): it settles at
@@ -270,7 +279,10 @@ public:
     // Voice side: microphone, feedback suppression, voice chain.
 
     std::atomic<int> inputChannelMode { 0 };          // 0 automatic, 1 input 1, 2 input 2
-    std::atomic<int> autoInputStatePublished { 0 };   // verdict of the automatic mode
+    int getAutoInputState() const noexcept { return autoInputStatePublished.load(); }   // verdict of the automatic mode
+private:
+    std::atomic<int> autoInputStatePublished { 0 };
+public:
 
     std::atomic<bool> micMuted { false };
     // Set while the music capture would record the program's own output; not saved.
@@ -292,10 +304,16 @@ private:
     vocaldsp::SpectrumTap voiceSpectrumTap;     // the processed voice, for the EQ analyser
 public:
 
-    // Rings for the analyses (one producer: the audio thread).
-    audiopath::Ring<float> rawInputRing { 131072 };              // microphone calibration
-    audiopath::Ring<audiopath::PitchEntry> pitchRing { 4096 };   // key detection
-    audiopath::Ring<audiopath::ScoreEntry> scoreRing { 8192 };   // live scoring
+    // Rings for the analyses (one producer: the audio thread): microphone calibration,
+    // key detection and live scoring.
+    audiopath::Ring<float>& getRawInputRing() noexcept { return rawInputRing; }
+    audiopath::Ring<audiopath::PitchEntry>& getPitchRing() noexcept { return pitchRing; }
+    audiopath::Ring<audiopath::ScoreEntry>& getScoreRing() noexcept { return scoreRing; }
+private:
+    audiopath::Ring<float> rawInputRing { 131072 };
+    audiopath::Ring<audiopath::PitchEntry> pitchRing { 4096 };
+    audiopath::Ring<audiopath::ScoreEntry> scoreRing { 8192 };
+public:
 
     // Pitch history for the tune page and the score trail: detected, corrected and
     // target note per chunk, overwritten in a circle; tuneScopeWrite is the next slot.
@@ -355,7 +373,10 @@ public:
     // Outputs: stream bus, device mix, meters and the recorder feed.
 
     std::atomic<bool> guardMutesMonitor { false };
+    int getStreamMusicDelaySamples() const noexcept { return streamMusicDelaySamples.load(); }
+private:
     std::atomic<int> streamMusicDelaySamples { 0 };
+public:
     std::atomic<int> routeMode { 0 };          // 0 finalMix, 1 musicDirect, 2 outputIsStream
 
 private:
@@ -371,7 +392,10 @@ public:
 
     // Where the take's streams go while recording: the session recorder unless set.
     // Changed only while no block is being processed.
+    void setRecorderFeed (audiopath::RecorderFeed* feed) noexcept { recorderFeed = feed; }
+private:
     audiopath::RecorderFeed* recorderFeed = nullptr;
+public:
 
     //==========================================================================
     // Saved state, preset services, recording hooks, take info and service hooks.
@@ -455,8 +479,14 @@ public:
     std::atomic<float> musicCaptureLatencyMs { 0.0f };
     // The karaoke window's capture, while it feeds the music: its method (0 unknown,
     // 1 stream, 2 or more script) and the longest gap between its packets, ms.
+    int getPageTapMethod() const noexcept { return pageTapMethod.load(); }
+    void setPageTapMethod (int method) noexcept { pageTapMethod.store (method); }
+    float getPagePacketMaxGapMs() const noexcept { return pagePacketMaxGapMs.load(); }
+    void setPagePacketMaxGapMs (float ms) noexcept { pagePacketMaxGapMs.store (ms); }
+private:
     std::atomic<int> pageTapMethod { 0 };
     std::atomic<float> pagePacketMaxGapMs { 0.0f };
+public:
 
     struct HostDevices
     {
@@ -480,7 +510,10 @@ public:
         std::function<void (const juce::var&, bool)> reply;
         std::function<void (int)> catalogueRevision;
     };
+    const SessionHooks& getSessionHooks() const noexcept { return sessionHooks; }
+private:
     SessionHooks sessionHooks;
+public:
     // End of saved state, preset services, recording hooks and service hooks.
 
     //==========================================================================
@@ -504,7 +537,10 @@ public:
         std::atomic<float> confidence { 0.0f };
         std::atomic<float> progress { 0.0f };
     };
+    KeyStatus& getKeyStatus() noexcept { return keyStatus; }
+private:
     KeyStatus keyStatus;
+public:
 
     std::atomic<bool> voiceMeasureOn { false };   // the tune page measures a range
 

@@ -49,7 +49,7 @@ CalvaneAudioProcessorEditor::TimerReadings CalvaneAudioProcessorEditor::timerRea
 {
     TimerReadings r;
     auto& p = audioProcessor;
-    r.scoreRevision = p.scoreSettingsRevision.load();
+    r.scoreRevision = p.getScoreSettingsRevision();
     r.recording = processorRecording();
     r.recordedSeconds = r.recording ? (int) p.getSessionRecorder().getRecordedSeconds() : 0;
     r.pitchHz = p.detectedPitchHz.load();
@@ -61,12 +61,12 @@ CalvaneAudioProcessorEditor::TimerReadings CalvaneAudioProcessorEditor::timerRea
     r.limiterReductionDb = p.streamReductionDb.load();
     r.balanceValid = p.getBalanceMeter().balanceValid.load();
     r.balance = p.getBalanceMeter().voiceOverMusicLu.load();
-    r.cpuPercent = p.cpuLoadPct.load();
-    r.keyState = p.keyStatus.state.load();
-    r.key = p.keyStatus.key.load();
-    r.scale = p.keyStatus.scale.load();
-    r.keyConfidence = p.keyStatus.confidence.load();
-    r.keyProgress = p.keyStatus.progress.load();
+    r.cpuPercent = p.getCpuLoadFigure();
+    r.keyState = p.getKeyStatus().state.load();
+    r.key = p.getKeyStatus().key.load();
+    r.scale = p.getKeyStatus().scale.load();
+    r.keyConfidence = p.getKeyStatus().confidence.load();
+    r.keyProgress = p.getKeyStatus().progress.load();
     r.inputChannelMode = p.inputChannelMode.load();
     r.musicCapture = p.getLoopbackCapture() != nullptr ? p.musicCaptureStatus.load() : -1;
     if (timerReadingsForTests)

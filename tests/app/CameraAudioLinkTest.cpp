@@ -98,7 +98,7 @@ TEST_F (CameraLink, LatenciesAddTheProcessingTheDevicesAndTheOutputPath)
     // Mix-out open: the ring's 20 ms, the mix-out device (10 ms here) and 10.7 ms;
     // the stream delay counts for the tap only.
     openMixOut();
-    EXPECT_EQ (p->mixOutLatencyMs.load(), 10.0);
+    EXPECT_EQ (p->getMixOutLatencyMs(), 10.0);
     const double path = 20.0 + 10.0 + 10.7;
     EXPECT_NEAR (link->audioLatencyMs(), 17.3 + path, 1.0e-9);
     EXPECT_NEAR (link->streamTapToAppMs(), path, 1.0e-9);

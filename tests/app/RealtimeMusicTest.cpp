@@ -43,7 +43,7 @@ struct MusicSide : RealtimeFixture
         for (auto& stream : feed.streams)
             stream.clear();
         set (paramid::musicVolume, 100.0f);
-        p->recorderFeed = &feed;
+        p->setRecorderFeed (&feed);
     }
 
     // The backing music that reached the recorder (aligned, without the voice).

@@ -104,8 +104,8 @@ TEST_F (SupportDiagnostics, MixOutAndKaraokeParts)
     for (auto c : { Case { 0, "unknown" }, Case { 1, "stream" }, Case { 3, "script" } })
     {
         p.karaokeWindow.store (true);
-        p.pageTapMethod.store (c.method);
-        p.pagePacketMaxGapMs.store (41.6f);
+        p.setPageTapMethod (c.method);
+        p.setPagePacketMaxGapMs (41.6f);
         auto music = p.getSupportDiagnostics()["music"];
         EXPECT_EQ (music["webTap"].toString(), c.name);
         EXPECT_EQ ((int) music["webPacketMaxGapMs"], 42);

@@ -294,19 +294,19 @@ TEST (ServiceHooks, SessionExchangeAndClientDescriptionReachTheirServices)
     EXPECT_EQ (client.platform, "Linux");
     EXPECT_EQ (client.version, "1.13.0");
 
-    ASSERT_TRUE (p.sessionHooks.request && p.sessionHooks.reply && p.sessionHooks.catalogueRevision);
-    EXPECT_TRUE ((bool) p.sessionHooks.request()["full"]);
+    ASSERT_TRUE (p.getSessionHooks().request && p.getSessionHooks().reply && p.getSessionHooks().catalogueRevision);
+    EXPECT_TRUE ((bool) p.getSessionHooks().request()["full"]);
 
     // A failed exchange changes nothing; a successful one is taken.
     const auto reply = juce::JSON::parse (R"({"acct_rev": 12, "account": []})");
-    p.sessionHooks.reply (reply, false);
+    p.getSessionHooks().reply (reply, false);
     EXPECT_EQ (p.getNotificationCenter()->getAccountRevision(), 0);
-    p.sessionHooks.request();
-    p.sessionHooks.reply (reply, true);
+    p.getSessionHooks().request();
+    p.getSessionHooks().reply (reply, true);
     EXPECT_EQ (p.getNotificationCenter()->getAccountRevision(), 12);
-    EXPECT_EQ ((int) p.sessionHooks.request()["acct_rev"], 12);
+    EXPECT_EQ ((int) p.getSessionHooks().request()["acct_rev"], 12);
 
-    p.sessionHooks.catalogueRevision (42);
+    p.getSessionHooks().catalogueRevision (42);
     EXPECT_EQ (p.getPresetCatalog().getRequestedRevision(), 42);
 }
 

@@ -181,11 +181,11 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
     }
     processor.prepareToPlay (deviceRate, blockSize);
     zorvatest::PatientFeed feed (processor.getSessionRecorder());
-    processor.recorderFeed = &feed;
+    processor.setRecorderFeed (&feed);
 
     if (! processor.startRecording (error, recordings, request.mask))
     {
-        processor.recorderFeed = nullptr;
+        processor.setRecorderFeed (nullptr);
         return {};
     }
     const auto take = processor.getSessionRecorder().getCurrentTakeFolder();
@@ -225,7 +225,7 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
     }
     processor.getSessionRecorder().stop();
     processor.getSessionRecorder().waitUntilWritten();
-    processor.recorderFeed = nullptr;
+    processor.setRecorderFeed (nullptr);
     processor.releaseResources();
 
     if (feed.failed)

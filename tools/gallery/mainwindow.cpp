@@ -215,10 +215,10 @@ Shots stateShots (int width)
         p.streamReductionDb = 3.2f;
     });
     take ("AI Key on, key found", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
-        p.keyStatus.state = 2;
-        p.keyStatus.key = 9;
-        p.keyStatus.scale = 1;
-        p.keyStatus.confidence = 0.82f;
+        p.getKeyStatus().state = 2;
+        p.getKeyStatus().key = 9;
+        p.getKeyStatus().scale = 1;
+        p.getKeyStatus().confidence = 0.82f;
         if (auto* t = p.parameters.getParameter ("AI_KEY"))
             t->setValueNotifyingHost (1.0f);
         e.setAiToneEnabled (true);

@@ -18,14 +18,14 @@ public:
 
     karaoke::ScoreSettings scoreSettings() const override { return processor.getScoreSettings(); }
     void setScoreSettings (const karaoke::ScoreSettings& settings) override { processor.setScoreSettings (settings); }
-    int scoreSettingsRevision() const override { return processor.scoreSettingsRevision.load(); }
+    int scoreSettingsRevision() const override { return processor.getScoreSettingsRevision(); }
 
     juce::String activeSingerId() const override { return processor.getActiveSingerId(); }
     int singersRevision() const override { return processor.singersRevision; }
 
     Key detectedKey() const override
     {
-        const auto& status = processor.keyStatus;
+        const auto& status = processor.getKeyStatus();
         Key key;
         key.state = status.state.load();
         key.key = status.key.load();
@@ -60,9 +60,9 @@ public:
     {
         processor.writeMusicSamples (left, right, numFrames, sampleRate);
     }
-    void setPageTapMethod (int method) override { processor.pageTapMethod.store (method); }
-    float pagePacketMaxGapMs() const override { return processor.pagePacketMaxGapMs.load(); }
-    void setPagePacketMaxGapMs (float ms) override { processor.pagePacketMaxGapMs.store (ms); }
+    void setPageTapMethod (int method) override { processor.setPageTapMethod (method); }
+    float pagePacketMaxGapMs() const override { return processor.getPagePacketMaxGapMs(); }
+    void setPagePacketMaxGapMs (float ms) override { processor.setPagePacketMaxGapMs (ms); }
 
     bool windowScoring() const override { return processor.isWindowScoring(); }
     void setWindowScoring (bool scoring) override { processor.setWindowScoring (scoring); }

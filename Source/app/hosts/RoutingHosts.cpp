@@ -23,7 +23,7 @@ public:
 
     int readRawInput (float* destination, int maxSamples) override
     {
-        auto& ring = p.rawInputRing;
+        auto& ring = p.getRawInputRing();
         int start1, size1, start2, size2;
         ring.fifo.prepareToRead (juce::jmin (maxSamples, ring.fifo.getNumReady()), start1, size1, start2, size2);
         for (int i = 0; i < size1; ++i)
@@ -34,7 +34,7 @@ public:
         return size1 + size2;
     }
 
-    void discardRawInput() override { p.rawInputRing.drain ([] (float) {}); }
+    void discardRawInput() override { p.getRawInputRing().drain ([] (float) {}); }
 
     std::atomic<bool>& musicMuted() override { return p.musicMuted; }
     std::atomic<bool>& micMuted() override { return p.micMuted; }

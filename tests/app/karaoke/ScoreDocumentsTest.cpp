@@ -71,9 +71,9 @@ TEST (ScoreDocuments, ActiveStateRightAfterASongStarts)
 TEST (ScoreDocuments, KeyLanesTrailAndLastShout)
 {
     Fixture f;
-    f.processor.keyStatus.state = 2;
-    f.processor.keyStatus.key = 0;
-    f.processor.keyStatus.scale = 0;
+    f.processor.getKeyStatus().state = 2;
+    f.processor.getKeyStatus().key = 0;
+    f.processor.getKeyStatus().scale = 0;
     for (auto& entry : f.processor.tuneScope)
         entry[0] = 64.236f;
     f.session.lastKind = "good";

@@ -8,7 +8,7 @@ TEST (ScoringHooks, ANewSongStartsTheScorerAfreshWithoutTheBacklog)
     EXPECT_FALSE (p.isWindowScoring());
     p.getSingScore().strictness = 2;
     for (int i = 0; i < 300; ++i)
-        p.scoreRing.push ({ 60.0f, 60.0f, -20.0f, 0.01f });
+        p.getScoreRing().push ({ 60.0f, 60.0f, -20.0f, 0.01f });
     p.runScoring();
     ASSERT_GT (p.getSingScore().clock, 2.0f);
     p.getSingScore().referenceNotes = { { 1.0f, 1.0f, 60.0f } };
@@ -16,7 +16,7 @@ TEST (ScoringHooks, ANewSongStartsTheScorerAfreshWithoutTheBacklog)
 
     // Pitch waiting from before the song is skipped, not scored into the new song.
     for (int i = 0; i < 100; ++i)
-        p.scoreRing.push ({ 62.0f, 62.0f, -20.0f, 0.01f });
+        p.getScoreRing().push ({ 62.0f, 62.0f, -20.0f, 0.01f });
     p.skipScoreBacklog();
     p.restartScoring();
     EXPECT_EQ (p.getSingScore().clock, 0.0f);
@@ -33,8 +33,8 @@ TEST (ScoringHooks, ANewSongStartsTheScorerAfreshWithoutTheBacklog)
     for (int round = 0; round < 3; ++round)
     {
         for (int i = 0; i < 5000; ++i)
-            p.scoreRing.push ({ 62.0f, 62.0f, -20.0f, 0.001f });
+            p.getScoreRing().push ({ 62.0f, 62.0f, -20.0f, 0.001f });
         p.skipScoreBacklog();
-        EXPECT_EQ (p.scoreRing.fifo.getNumReady(), 0);
+        EXPECT_EQ (p.getScoreRing().fifo.getNumReady(), 0);
     }
 }

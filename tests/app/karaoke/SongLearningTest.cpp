@@ -26,10 +26,10 @@ void addSinger (CalvaneAudioProcessor& p, const juce::String& id)
 
 void detect (CalvaneAudioProcessor& p, int key, int scale, float confidence = 0.8f)
 {
-    p.keyStatus.state = 2;
-    p.keyStatus.key = key;
-    p.keyStatus.scale = scale;
-    p.keyStatus.confidence = confidence;
+    p.getKeyStatus().state = 2;
+    p.getKeyStatus().key = key;
+    p.getKeyStatus().scale = scale;
+    p.getKeyStatus().confidence = confidence;
 }
 
 // Seconds of singing spread over the histogram's bins: {bin, seconds} pairs.
@@ -84,8 +84,8 @@ TEST (SongLearning, KeyIsLearnedOnceTheDetectionSettles)
     EXPECT_FALSE (learning::learnKey (song, *host, true, true, 5000.0));
     detect (p, 2, 0, 0.49f);
     EXPECT_FALSE (learning::learnKey (song, *host, true, false, 5000.0));
-    p.keyStatus.state = 1;
-    p.keyStatus.confidence = 0.9f;
+    p.getKeyStatus().state = 1;
+    p.getKeyStatus().confidence = 0.9f;
     EXPECT_FALSE (learning::learnKey (song, *host, true, false, 5000.0));
     EXPECT_EQ (song.originalKey, -1);
 

@@ -63,13 +63,13 @@ struct Rig
         processor.setBusesLayout (layout);
         processor.setRateAndBufferSizeDetails (rate, 512);   // as the device's player does first
         processor.prepareToPlay (rate, 512);
-        processor.recorderFeed = &feed;
+        processor.setRecorderFeed (&feed);
     }
     ~Rig()
     {
         processor.getSessionRecorder().stop();
         processor.getSessionRecorder().waitUntilWritten();
-        processor.recorderFeed = nullptr;
+        processor.setRecorderFeed (nullptr);
         processor.releaseResources();
     }
 
