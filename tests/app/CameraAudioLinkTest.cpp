@@ -80,9 +80,7 @@ TEST_F (CameraLink, LatenciesAddTheProcessingTheDevicesAndTheOutputPath)
 {
     p->setRateAndBufferSizeDetails (48000.0, 256);
     p->setLatencySamples (480);
-    p->inputDeviceLatencyMs.store (2.0);
-    p->deviceBufferMs.store (5.3);
-    p->outputDeviceLatencyMs.store (4.0);
+    p->setDeviceLatenciesMs (2.0, 5.3, 4.0);
 
     // Ordinary output: the device's own output latency.
     EXPECT_NEAR (link->audioLatencyMs(), 10.0 + 2.0 + 5.3 + 4.0, 1.0e-9);

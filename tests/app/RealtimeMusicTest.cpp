@@ -248,12 +248,12 @@ TEST_F (MusicSide, MusicEqShapesTheMusicUnlessCompareIsHeld)
     MusicProducer producer (*p, 48000.0, 480, sine (800.0, 0.05f));
 
     play (producer, 1.5, 512);
-    EXPECT_TRUE (p->musicEqEngaged.load());
+    EXPECT_TRUE (p->isMusicEqEngaged());
     EXPECT_NEAR (amplitudeAt (backingLeft(), 0.5, 800.0), 0.05 * 3.98, 0.02);
 
     p->musicCompareHeld.store (true);
     play (producer, 1.0, 512);
-    EXPECT_TRUE (p->musicEqEngaged.load());
+    EXPECT_TRUE (p->isMusicEqEngaged());
     EXPECT_NEAR (amplitudeAt (backingLeft(), 0.5, 800.0), 0.05, 0.003);
 }
 

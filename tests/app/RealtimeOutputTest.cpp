@@ -67,7 +67,7 @@ TEST_F (Outputs, StreamMusicIsDelayedByTheRoundTripAndTheVoiceChain)
 {
     p->karaokeWindow.store (true);
     prepare (48000.0);
-    p->deviceRoundTripSamples.store (480);     // 10 ms of device round trip
+    p->setDeviceRoundTripSamples (480);     // 10 ms of device round trip
     p->micMuted.store (true);
     MusicProducer producer (*p, 48000.0, 480, musicAfterOneSecond (0.3f));
     play (producer, 2.5, silence());
@@ -89,7 +89,7 @@ TEST_F (Outputs, ApplicationHeardDirectlyIsLeftOutOfTheDevice)
 {
     p->tapDirectMonitor.store (true);
     prepare (48000.0);
-    p->deviceRoundTripSamples.store (480);
+    p->setDeviceRoundTripSamples (480);
     p->micMuted.store (true);
     MusicProducer producer (*p, 48000.0, 480, sine (1000.0, 0.3f));
     play (producer, 2.0, silence());

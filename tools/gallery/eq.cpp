@@ -84,7 +84,7 @@ Shots eqShots (ModernLookAndFeel& laf, const StudioThemePalette& palette, bool v
     Shots shots;
     CalvaneAudioProcessor processor;
     useLanguage (vietnamese);   // the processor installs the language of the settings
-    processor.engineSampleRate = 48000.0;
+    processor.setEngineSampleRate (48000.0);
 
     // Two fixed notches in force, published by a few blocks of silence in speaker mode.
     std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numFixed> fixed {};

@@ -23,7 +23,7 @@ public:
     const vocaldsp::SpectrumTap& voiceSpectrum() const override { return processor.getVoiceSpectrum(); }
     const vocaldsp::SpectrumTap& musicSpectrum() const override { return processor.getMusicSpectrum(); }
     const vocaldsp::FeedbackSuppressor& feedbackSuppressor() const override { return processor.getFeedbackSuppressor(); }
-    double engineSampleRate() const override { return processor.engineSampleRate.load (std::memory_order_relaxed); }
+    double engineSampleRate() const override { return processor.getEngineSampleRate(); }
     float voiceMeter() const override { return processor.voiceMeter.load (std::memory_order_relaxed); }
     int routeMode() const override { return processor.routeMode.load (std::memory_order_relaxed); }
     std::atomic<bool>& musicCompareHeld() override { return processor.musicCompareHeld; }

@@ -25,7 +25,7 @@ TEST (ScoringHooks, ANewSongStartsTheScorerAfreshWithoutTheBacklog)
     EXPECT_EQ (p.getSingScore().songFirst, -1.0);
     EXPECT_EQ (p.getSingScore().voicedTime, 0.0f);
     EXPECT_EQ (p.getSingScore().strictness, 2);
-    EXPECT_EQ (p.scoringClock, 0.0f);
+    EXPECT_EQ (p.getScoringClock(), 0.0f);
     p.runScoring();
     EXPECT_EQ (p.getSingScore().clock, 0.0f);
 

@@ -168,7 +168,7 @@ TEST (EqGraph, SineInTheTapPeaksAtItsFrequency)
     auto& tap = f.processor.getVoiceSpectrum();
     for (int i = 0; i < vocaldsp::SpectrumTap::size; ++i)
         tap.ring[(size_t) i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 48000.0f);
-    f.processor.engineSampleRate = 48000.0;
+    f.processor.setEngineSampleRate (48000.0);
     for (int i = 0; i < 10; ++i)
         f.graph.tick();
     const auto& levels = f.graph.getSpectrum();
