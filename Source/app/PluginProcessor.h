@@ -386,6 +386,18 @@ public:
     bool setMainSinger (const juce::String& id);
     juce::String getActiveSingerId() const;   // empty unless a stored singer
 
+    // The published key advice: the advised "MUSIC_TRANSPOSE" and what it rests on,
+    // kept by updateKeyAdvice on the message thread.
+    struct KeyAdvice
+    {
+        bool shown = false;
+        int shift = 0;
+        int serial = 0;   // +1 at every publish, so the window sees a new advice of the same shift
+        int source = vocaldsp::voicerange::fromKey;
+        float timer = 0.0f;
+    };
+    KeyAdvice& getKeyAdvice() noexcept { return keyAdvice; }
+
     // Told by the karaoke window (message thread): the song the key advice works on, its
     // id (empty while no karaoke song plays), melody range (0, 0 none) and key (-1 none).
     struct KaraokeSong
@@ -501,16 +513,11 @@ public:
     std::array<float, rangeBins> singAlongHistogram {};
     float singAlongTotal = 0.0f;
 
-    // Singers and the published key advice (the advised "MUSIC_TRANSPOSE" and what it
-    // rests on): the main window's singer menu changes the singer, the advice and
-    // singersRevision (+1 for every change of singers or activeSinger) together.
+    // The active singer and singersRevision (+1 for every change of singers or
+    // activeSinger): the main window's singer menu changes both with the key advice,
+    // and the test programs and the gallery set them to show a singer.
     juce::String activeSinger;
     int singersRevision = 0;
-    bool adviceShown = false;
-    int adviceShift = 0;
-    int adviceSerial = 0;   // +1 at every publish, so the window sees a new advice of the same shift
-    int adviceSource = vocaldsp::voicerange::fromKey;
-    float adviceTimer = 0.0f;
 
     // Saved-state marks: the followed transpose (message thread only), the notice of
     // changed stems (exchanged by the main window) and the restored mark (taken by key
@@ -588,6 +595,7 @@ private:
     SessionHooks sessionHooks;
     KeyStatus keyStatus;
     float scoringClock = 0.0f;
+    KeyAdvice keyAdvice;
 
     // The karaoke window's side: written only through the setters above.
     KaraokeSong karaokeSong;

@@ -712,7 +712,7 @@ void CalvaneAudioProcessorEditor::showSingerMenu (juce::Rectangle<int> under)
     if (activeId.isEmpty())
         return;
     const auto choices = presetui::singerChoices (audioProcessor.getSingers(), activeId,
-                                                  { audioProcessor.adviceShown, audioProcessor.adviceShift, audioProcessor.adviceSource },
+                                                  { audioProcessor.getKeyAdvice().shown, audioProcessor.getKeyAdvice().shift, audioProcessor.getKeyAdvice().source },
                                                   lookAndFeel.getPalette());
     const auto anchor = (under.getWidth() > 0 && under.getHeight() > 0) ? under : localAreaToGlobal (keyAdviceSingerArea);
     SafeEditor self (this);
@@ -734,10 +734,10 @@ void CalvaneAudioProcessorEditor::applySingerMenuChoice (int id, const juce::Str
         if (chosen != p.activeSinger)
         {
             p.activeSinger = chosen;
-            p.adviceShown = false;
-            p.adviceShift = 0;
-            p.adviceSource = vocaldsp::voicerange::fromKey;
-            p.adviceTimer = 0.0f;
+            p.getKeyAdvice().shown = false;
+            p.getKeyAdvice().shift = 0;
+            p.getKeyAdvice().source = vocaldsp::voicerange::fromKey;
+            p.getKeyAdvice().timer = 0.0f;
             ++p.singersRevision;
             repaint (keyCardArea.expanded (0, 10));
         }
@@ -812,9 +812,9 @@ void CalvaneAudioProcessorEditor::confirmRemoveSinger (const juce::String& singe
 void CalvaneAudioProcessorEditor::applyKeySuggestion()
 {
     const auto activeId = audioProcessor.getActiveSingerId();
-    if (activeId.isEmpty() || ! audioProcessor.adviceShown)
+    if (activeId.isEmpty() || ! audioProcessor.getKeyAdvice().shown)
         return;
-    const int steps = audioProcessor.adviceShift;
+    const int steps = audioProcessor.getKeyAdvice().shift;
     if (songTransposeForSuggestion == nullptr || ! songTransposeForSuggestion (steps))
         setMusicTranspose (steps);
 

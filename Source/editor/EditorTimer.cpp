@@ -247,9 +247,9 @@ int CalvaneAudioProcessorEditor::fullFingerprint (const TimerReadings& now) cons
         f.add ((juce::int64) transpose->load());
     f.add (musicThroughChain() ? 1 : 0);
     f.add (audioProcessor.singersRevision);
-    if (audioProcessor.adviceShown)
+    if (audioProcessor.getKeyAdvice().shown)
     {
-        f.add (audioProcessor.adviceShift);
+        f.add (audioProcessor.getKeyAdvice().shift);
         const double ms = uiclock::nowMs();
         // The advice chip's entrance and change animations: a new value on every tick.
         if (ms - keySuggestionShownAt < 400.0 || ms - keySuggestionChangedAt < 1400.0)

@@ -230,8 +230,8 @@ Shots stateShots (int width)
         singer.name = "Lan Anh";
         p.getSingers().singers.push_back (singer);
         p.activeSinger = "s1";
-        p.adviceShown = true;
-        p.adviceShift = -3;
+        p.getKeyAdvice().shown = true;
+        p.getKeyAdvice().shift = -3;
         for (auto [id, value] : { std::pair<const char*, float> { "MUSIC_TRANSPOSE", 2.0f }, { "KEY", 9.0f }, { "SCALE", 0.0f } })
             if (auto* t = p.parameters.getParameter (id))
                 t->setValueNotifyingHost (t->convertTo0to1 (value));

@@ -35,7 +35,7 @@ public:
     }
     void restartKeyDetection (int key, int scale) override { processor.restartKeyDetection (key, scale); }
 
-    Advice advice() const override { return { processor.adviceShown, processor.adviceShift }; }
+    Advice advice() const override { return { processor.getKeyAdvice().shown, processor.getKeyAdvice().shift }; }
     void resetKeyAdvice() override { processor.resetKeyAdvice(); }
     juce::String adviceSongId() const override { return processor.getKaraokeSong().id; }
     void setAdviceSong (const juce::String& id, vocaldsp::voicerange::Range melody, int key) override

@@ -30,8 +30,8 @@ TEST (KaraokeHost, ReadsTheProcessorsLockFreeState)
     EXPECT_EQ (key.scale, 6);
     EXPECT_EQ (key.confidence, 0.75f);
 
-    p.adviceShown = true;
-    p.adviceShift = -3;
+    p.getKeyAdvice().shown = true;
+    p.getKeyAdvice().shift = -3;
     EXPECT_TRUE (host->advice().shown);
     EXPECT_EQ (host->advice().shift, -3);
 

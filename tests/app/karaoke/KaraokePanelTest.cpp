@@ -313,8 +313,8 @@ TEST_F (PanelFixture, KeyControlsTakeTheWidthTheyAnnounce)
         {
             content.currentSongId = "abc";
             content.library.getOrCreate ("abc");
-            processor.adviceShown = true;
-            processor.adviceShift = -3;
+            processor.getKeyAdvice().shown = true;
+            processor.getKeyAdvice().shift = -3;
             EXPECT_EQ (content.suggestionText(), TRANS ("Suggested") + " -1.5");
         }
         juce::Rectangle<int> area (0, 0, 2000, 40);

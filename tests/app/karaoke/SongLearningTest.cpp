@@ -146,8 +146,8 @@ TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
     auto advised = [&p]
     {
         sung (p, { { 100, 30.0f } });
-        p.adviceShown = true;
-        p.adviceShift = 2;
+        p.getKeyAdvice().shown = true;
+        p.getKeyAdvice().shift = 2;
     };
 
     advised();
@@ -157,21 +157,21 @@ TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
     EXPECT_EQ (p.getKaraokeSong().melody.high, 70.0f);
     EXPECT_EQ (p.getKaraokeSong().key, 4);
     EXPECT_EQ (p.singAlongTotal, 0.0f);
-    EXPECT_FALSE (p.adviceShown);
-    EXPECT_EQ (p.adviceShift, 0);
+    EXPECT_FALSE (p.getKeyAdvice().shown);
+    EXPECT_EQ (p.getKeyAdvice().shift, 0);
 
     advised();
     song.melodyHigh = 50.0f;   // no usable range any more
     learning::handOverSong (*host, &song);
     EXPECT_EQ (p.singAlongTotal, 30.0f);   // the same song keeps what was sung
-    EXPECT_TRUE (p.adviceShown);
+    EXPECT_TRUE (p.getKeyAdvice().shown);
     EXPECT_EQ (p.getKaraokeSong().melody.high, 0.0f);
 
     learning::handOverSong (*host, nullptr);
     EXPECT_TRUE (p.getKaraokeSong().id.isEmpty());
     EXPECT_EQ (p.getKaraokeSong().key, -1);
     EXPECT_EQ (p.singAlongTotal, 0.0f);
-    EXPECT_FALSE (p.adviceShown);
+    EXPECT_FALSE (p.getKeyAdvice().shown);
 
     // With no song handed over, nothing more is cleared.
     advised();
