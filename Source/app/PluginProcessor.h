@@ -250,6 +250,16 @@ public:
     // and 8 names with every parameter set. The cap leaves room for forty times that (the
     // test AStateAsTheProgramWritesItStaysFarWithinTheCaps keeps a margin of eight).
     static constexpr juce::int64 maxStateBytes = 256 * 1024;
+    // Marks a load leaves: the transpose the key follows (message thread only), the
+    // notice of changed stems (taken by the main window) and the restored mark (taken
+    // by key detection).
+    struct StateMarks
+    {
+        int followedTranspose = 0;
+        std::atomic<bool> stemsNoticePending { false };
+        std::atomic<bool> stateRestored { false };
+    };
+    StateMarks& getStateMarks() noexcept { return stateMarks; }
 
     // Stores the four fixed feedback notches in the state child "FeedbackNotches"
     // (active slots with a frequency only) and hands all four to the suppressor.
@@ -519,13 +529,6 @@ public:
     juce::String activeSinger;
     int singersRevision = 0;
 
-    // Saved-state marks: the followed transpose (message thread only), the notice of
-    // changed stems (exchanged by the main window) and the restored mark (taken by key
-    // detection); the saved-state tests set and read them around a load.
-    int followedTranspose = 0;
-    std::atomic<bool> stemsNoticePending { false };
-    std::atomic<bool> stateRestored { false };
-
 private:
     std::atomic<bool> musicReprimeRequested { false };
     TakePlayer takePlayer;
@@ -596,6 +599,7 @@ private:
     KeyStatus keyStatus;
     float scoringClock = 0.0f;
     KeyAdvice keyAdvice;
+    StateMarks stateMarks;
 
     // The karaoke window's side: written only through the setters above.
     KaraokeSong karaokeSong;

@@ -183,7 +183,7 @@ void CalvaneAudioProcessor::updateKeyAdvice()
             if (karaokeSong.key >= 0)
                 key = karaokeSong.key;
             else if (keyStatus.state.load (relaxed) == 2)
-                key = keyStatus.key.load (relaxed) - followedTranspose;
+                key = keyStatus.key.load (relaxed) - stateMarks.followedTranspose;
             else if (aiKey != nullptr && aiKey->load (relaxed) >= 0.5f)
                 return false;
             else if (keyParam != nullptr && scaleParam != nullptr)
@@ -191,7 +191,7 @@ void CalvaneAudioProcessor::updateKeyAdvice()
                 const int scale = (int) scaleParam->load (relaxed);
                 if (scale != 0 && scale != 1 && scale != 6)
                     return false;
-                key = (int) keyParam->load (relaxed) - followedTranspose;
+                key = (int) keyParam->load (relaxed) - stateMarks.followedTranspose;
             }
             else
                 return false;

@@ -311,7 +311,7 @@ void CalvaneAudioProcessorEditor::runNotificationDuties()
             showWindowToast ((int) StudioToast::Type::info, item.title, item.body, 7000);
     }
 
-    if (audioProcessor.stemsNoticePending.exchange (false))
+    if (audioProcessor.getStateMarks().stemsNoticePending.exchange (false))
         showWindowToast ((int) StudioToast::Type::info, TRANS ("Takes now keep 4 files"),
                          TRANS ("So notes and the voice can be fixed after singing, each take keeps Mix, Voice, Music and the raw mic (about 75 MB per minute). Change it in Audio Rec."),
                          9000);

@@ -140,7 +140,7 @@ TEST (KeyDetection, FollowedTransposeShiftsThePublishedKey)
 {
     CalvaneAudioProcessor p;
     setPlain (p, paramid::aiKey, 1.0f);
-    p.followedTranspose = 2;
+    p.getStateMarks().followedTranspose = 2;
     auto music = progressionIn (0, false);
     play (p, music, 8.0);
     EXPECT_EQ (p.getKeyStatus().key.load(), 2);

@@ -74,14 +74,14 @@ TEST (MusicTransposeFollow, KeyAndNoteSwitchesRotateWithTheTranspose)
     setNoteSwitches (p, bits ({ 2, 4, 6, 7, 9, 11, 1 }));
     setPlain (p, paramid::musicTranspose, 3.0f);
     p.followMusicTranspose();
-    EXPECT_EQ (p.followedTranspose, 3);
+    EXPECT_EQ (p.getStateMarks().followedTranspose, 3);
     EXPECT_EQ (plain (p, paramid::key), 5.0f);
     EXPECT_EQ (noteSwitches (p), bits ({ 5, 7, 9, 10, 0, 2, 4 }));
 
     // +3 -> -2: down five, back to C major.
     setPlain (p, paramid::musicTranspose, -2.0f);
     p.followMusicTranspose();
-    EXPECT_EQ (p.followedTranspose, -2);
+    EXPECT_EQ (p.getStateMarks().followedTranspose, -2);
     EXPECT_EQ (plain (p, paramid::key), 0.0f);
     EXPECT_EQ (noteSwitches (p), bits ({ 0, 2, 4, 5, 7, 9, 11 }));
 }
@@ -121,7 +121,7 @@ TEST (MusicTransposeFollow, UnavailableTransposeCountsAsZeroAndUnchangedDoesNoth
     p.transposeAvailable.store (false);
     p.followMusicTranspose();
     EXPECT_EQ (plain (p, paramid::key), 0.0f);
-    EXPECT_EQ (p.followedTranspose, 0);
+    EXPECT_EQ (p.getStateMarks().followedTranspose, 0);
 
     p.transposeAvailable.store (true);
     p.followMusicTranspose();

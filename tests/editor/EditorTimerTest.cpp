@@ -330,7 +330,7 @@ TEST_F (TimerWindow, TheFourFileNoticeAndTheUpdateRequestAreTakenOnce)
     ASSERT_NE (dialog, nullptr);
     ASSERT_NE (processor.getUpdateManager(), nullptr);
 
-    processor.stemsNoticePending.store (true);
+    processor.getStateMarks().stemsNoticePending.store (true);
     processor.getUpdateManager()->promptPending.store (true);
     tick();
     EXPECT_TRUE (dialog->isVisible());
@@ -341,10 +341,10 @@ TEST_F (TimerWindow, TheFourFileNoticeAndTheUpdateRequestAreTakenOnce)
     EXPECT_FALSE (dialog->isVisible()) << "the request is taken once";
     EXPECT_FALSE (processor.getUpdateManager()->promptPending.load());
     EXPECT_EQ (toastsTitled ("Takes now keep 4 files"), 1);
-    EXPECT_FALSE (processor.stemsNoticePending.load());
+    EXPECT_FALSE (processor.getStateMarks().stemsNoticePending.load());
 
     // A later request is a new one.
-    processor.stemsNoticePending.store (true);
+    processor.getStateMarks().stemsNoticePending.store (true);
     tick (8);
     EXPECT_EQ (toastsTitled ("Takes now keep 4 files"), 2);
 }
