@@ -30,14 +30,14 @@ bench::Result runPages (double)
     CalvaneAudioProcessor processor;
     ModernLookAndFeel laf;
     juce::Random random (3);
-    for (auto* tap : { &processor.voiceSpectrumTap, &processor.musicHistory })
+    for (auto* tap : { &processor.getVoiceSpectrum(), &processor.getMusicSpectrum() })
         for (int i = 0; i < vocaldsp::SpectrumTap::size; ++i)
             tap->ring[(size_t) i] = 0.4f * std::sin (0.05f * (float) i) + 0.05f * (random.nextFloat() - 0.5f);
     processor.voiceMeter = 0.05f;
     for (const char* id : { "MUSIC_EQ_ON", "MUSIC_SPACE_ON", "MUSIC_LEVEL_ON" })
         if (auto* p = processor.parameters.getParameter (id))
             p->setValueNotifyingHost (1.0f);
-    processor.vocalSpace.cutPublished = 2.0f;
+    processor.getVocalSpace().cutPublished = 2.0f;
 
     juce::Image image (juce::Image::ARGB, 860, 562, true, juce::SoftwareImageType());
 

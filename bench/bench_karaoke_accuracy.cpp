@@ -219,8 +219,8 @@ vocaldsp::SingScore singThrough (const std::vector<float>& voice, const std::vec
             nextScoring += scoringStep;
         }
     }
-    p.singScore.closeNote();
-    auto score = p.singScore;
+    p.getSingScore().closeNote();
+    auto score = p.getSingScore();
     processor.reset();
     return score;
 }

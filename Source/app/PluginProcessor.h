@@ -101,8 +101,8 @@ public:
 
     // Asks the real-time path to start the music afresh: it fades out, drops what the
     // music ring holds and plays again after a new cushion, without counting a dropout.
-    // Set whenever the music source changes.
-    std::atomic<bool> musicReprimeRequested { false };
+    // Asked whenever the music source changes.
+    void requestMusicReprime() noexcept { musicReprimeRequested.store (true); }
 
     //==========================================================================
     // The music source and the audio devices in use (the capture thread picks every
@@ -132,6 +132,8 @@ public:
     std::vector<MusicAppInfo> refreshMusicApps (bool withLevels);
     // The live level of a listed application while levels are on; 0 otherwise.
     float getMusicAppLevel (const juce::String& key) const;
+    // Ends those level meters (the music-source lists closed).
+    void releaseAppLevelMeters();
     void setMonitorMusicMode (MonitorMusicMode mode);
     juce::String getDetectedSystemAudioName() const;
     // The same in the interface language, for the screens (the support report keeps the English).
@@ -142,192 +144,99 @@ public:
     juce::var getSupportDiagnostics() const;
     MonitorMusicMode getMonitorMusicMode() const noexcept { return (MonitorMusicMode) monitorMusicMode.load(); }
     karaoke::ScoreSettings getScoreSettings() const;
+    // +1 for every change of the score settings (setScoreSettings).
+    int getScoreSettingsRevision() const noexcept { return scoreSettingsRevision.load(); }
 
+    //==========================================================================
+    // The long-lived services, each its own interface (a pointer where one may be missing).
     DriftRing& getMixOutRing() noexcept { return *mixOutRing; }
     QuickActions* getQuickActions() noexcept { return quickActions.get(); }
     SystemAudioLoopbackCapture* getLoopbackCapture() noexcept { return loopbackCapture.get(); }
     CameraAudioLink* getCameraAudioLink() noexcept { return cameraAudioLink.get(); }
     // The audio callback's load meter, read by the Livestream studio's performance card.
     const AudioHealthMeter& getAudioHealthMeter() const noexcept { return healthMeter; }
+    AudioHealthMeter& getAudioHealthMeter() noexcept { return healthMeter; }
     NotificationCenter* getNotificationCenter() noexcept { return notificationCenter.get(); }
     support::SupportMonitor* getSupportMonitor() noexcept { return supportMonitor.get(); }
+    TakePlayer& getTakePlayer() noexcept { return takePlayer; }
+    const TakePlayer& getTakePlayer() const noexcept { return takePlayer; }
+    SfxEngine& getSfxEngine() noexcept { return sfxEngine; }
+    SessionRecorder& getSessionRecorder() noexcept { return sessionRecorder; }
+    UpdateManager* getUpdateManager() noexcept { return updateManager.get(); }
+    MixOutSink* getMixOutSink() noexcept { return mixOutSink.get(); }
+    StudioPresetCatalog& getPresetCatalog() noexcept { return *presetCatalog; }
+    karaoke::ScoreOverlayServer& getScoreOverlayServer() noexcept { return scoreOverlayServer; }
+    const karaoke::ScoreOverlayServer& getScoreOverlayServer() const noexcept { return scoreOverlayServer; }
+    vocaldsp::SingScore& getSingScore() noexcept { return singScore; }
+    voiceprofiles::Store& getSingers() noexcept { return singers; }   // the loaded "voice_profiles.json"
+
+    // The real-time path's stages whose published figures the windows read; the test
+    // programs set those figures to show a state.
+    vocaldsp::FeedbackSuppressor& getFeedbackSuppressor() noexcept { return feedbackSuppressor; }
+    vocaldsp::VocalReducer& getVocalReducer() noexcept { return vocalReducer; }
+    vocaldsp::SongLeveller& getSongLeveller() noexcept { return songLeveller; }
+    vocaldsp::VocalSpace& getVocalSpace() noexcept { return vocalSpace; }
+    audiopath::BalanceMeter& getBalanceMeter() noexcept { return balanceMeter; }
+    audiopath::StreamPeakHistory& getStreamPeakHistory() noexcept { return streamPeakHistory; }
+    vocaldsp::SpectrumTap& getVoiceSpectrum() noexcept { return voiceSpectrumTap; }   // processed voice
+    vocaldsp::SpectrumTap& getMusicSpectrum() noexcept { return musicHistory; }       // processed left music
+    // Stages read only for what they measured.
+    const vocaldsp::VoiceChain& getVoiceChain() const noexcept { return voiceChain; }
+    const vocaldsp::KeyDetector& getKeyDetector() const noexcept { return keyDetector; }
+    const vocaldsp::BeatTracker& getBeatTracker() const noexcept { return beatTracker; }
+    const vocaldsp::Limiter& getStreamLimiter() const noexcept { return streamLimiter; }
+    // Rings for the analyses (one producer: the audio thread): microphone calibration,
+    // key detection and live scoring.
+    audiopath::Ring<float>& getRawInputRing() noexcept { return rawInputRing; }
+    audiopath::Ring<audiopath::PitchEntry>& getPitchRing() noexcept { return pitchRing; }
+    audiopath::Ring<audiopath::ScoreEntry>& getScoreRing() noexcept { return scoreRing; }
 
     // The maker's web API base address (settings key "apiBase"); empty means no requests.
     static juce::String getApiBase();
 
-    // Cached handles of the EQ band fields (ON, TYPE, FREQ, GAIN, Q), 6 voice bands
-    // then 8 music bands, for the real-time path. A missing parameter stays null.
-    std::atomic<float>* eqBandValues[14][5] {};
-
     //==========================================================================
-    juce::AudioProcessorValueTreeState parameters;
-
-    TakePlayer takePlayer;
-    SfxEngine sfxEngine;
-    std::unique_ptr<SystemAudioLoopbackCapture> loopbackCapture;
-    juce::CriticalSection routingLock;
-    vocaldsp::VoiceChain voiceChain;
-    vocaldsp::KeyDetector keyDetector;
-    vocaldsp::SingScore singScore;
-    vocaldsp::BeatTracker beatTracker;
-    karaoke::ScoreOverlayServer scoreOverlayServer;
-    karaoke::ScoreSettings scoreSettings;
-    std::atomic<int> scoreSettingsRevision { 0 };
-    voiceprofiles::Store singers;
-    juce::String activeSinger;
-    vocaldsp::MusicTransposer musicTransposer;
-    vocaldsp::MusicEq musicEq;
-    vocaldsp::VocalReducer vocalReducer;
-    vocaldsp::FeedbackSuppressor feedbackSuppressor;
-    SessionRecorder sessionRecorder;
-    vocaldsp::Limiter outputLimiter;
-    std::unique_ptr<DriftRing> mixOutRing;
-    std::unique_ptr<MixOutSink> mixOutSink;
-    std::atomic<bool> mixOutActive { false };
-    std::atomic<double> mixOutLatencyMs { 0.0 };
-    AudioHealthMeter healthMeter;
-    std::unique_ptr<coreaudio::OverloadWatcher> overloadWatcher;
-    std::unique_ptr<CameraAudioLink> cameraAudioLink;
-    std::unique_ptr<MacAppLevelMeters> appLevelMeters;
-    vocaldsp::Limiter streamLimiter;
-    std::unique_ptr<PadsHost> padsHost;   // what quickActions is given of the processor
-    std::unique_ptr<QuickActions> quickActions;
-    std::unique_ptr<UpdateManager> updateManager;
-    std::unique_ptr<NotificationCenter> notificationCenter;
-    std::unique_ptr<SessionExchange> sessionExchange;   // the periodic exchange over sessionHooks
-    std::unique_ptr<support::SupportMonitor> supportMonitor;
-    juce::SharedResourcePointer<StudioPresetCatalog> presetCatalog;
-
-    // Published for the editor: the rate and block size the device asked for.
-    std::atomic<double> currentSampleRate { 0.0 };
-    std::atomic<int> currentBlockSize { 0 };
-
-    //==========================================================================
-    // Audio preparation.
-
-    // The working sample rate of the real-time path (48000 stands in for 8000 Hz or less).
-    std::atomic<double> engineSampleRate { 48000.0 };
-    // Latencies of the current device, for the stream alignment and the camera link.
-    std::atomic<int> deviceRoundTripSamples { 0 };
-    std::atomic<double> inputDeviceLatencyMs { 0.0 };
-    std::atomic<double> deviceBufferMs { 0.0 };
-    std::atomic<double> outputDeviceLatencyMs { 0.0 };
+    // Audio preparation. prepareToPlay publishes the working rate of the real-time path
+    // (48000 stands in for 8000 Hz or less) and the latencies of the current device, for
+    // the stream alignment and the camera link; a test without a device sets them itself.
+    double getEngineSampleRate() const noexcept { return engineSampleRate.load (std::memory_order_relaxed); }
+    void setEngineSampleRate (double rate) noexcept { engineSampleRate.store (rate); }
+    void setDeviceRoundTripSamples (int samples) noexcept { deviceRoundTripSamples.store (samples); }
+    void setDeviceLatenciesMs (double input, double buffer, double output) noexcept
+    {
+        inputDeviceLatencyMs.store (input);
+        deviceBufferMs.store (buffer);
+        outputDeviceLatencyMs.store (output);
+    }
 
     // The four fixed feedback notches kept in the state child "FeedbackNotches".
     std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numFixed> getFixedFeedbackNotches() const;
 
-    //==========================================================================
-    // Block driver and DSP load.
-
-    std::atomic<float> cpuLoadPct { 8.0f };     // smoothed load figure, percent
-    std::atomic<int> blockCounter { 0 };        // +1 for every device block
-
-    // The next load figure after a block of the given load (percent): it settles at
-    // 1.5 x load + 6, within 4..99.
+    // Block driver and DSP load: the smoothed load figure in percent, and the next one
+    // after a block of the given load (it settles at 1.5 x load + 6, within 4..99).
+    float getCpuLoadFigure() const noexcept { return cpuLoadPct.load(); }
     static float nextCpuLoadFigure (float figure, float loadPct) noexcept;
 
-    //==========================================================================
-    // Voice side: microphone, feedback suppression, voice chain.
-
-    std::atomic<int> inputChannelMode { 0 };          // 0 automatic, 1 input 1, 2 input 2
-    std::atomic<int> autoInputStatePublished { 0 };   // verdict of the automatic mode
-
-    std::atomic<bool> micMuted { false };
-    // Set while the music capture would record the program's own output; not saved.
-    std::atomic<bool> selfCaptureGuard { false };
-    std::atomic<bool> guardMutesMic { false };
-    std::atomic<bool> rawInputCapture { false };      // feed the raw-input ring
-    std::atomic<bool> ringOutActive { false };        // the howl test is running
-    std::atomic<float> ringOutGainDb { 0.0f };        // voice gain during the howl test
-
-    std::atomic<bool> voicePresent { false };
-    std::atomic<float> voiceMeter { 0.0f }, voiceMeterAlt { 0.0f };
-    std::atomic<float> detectedPitchHz { 0.0f };
-    std::atomic<float> voiceGateLevel { 0.0f }, voiceCompReductionDb { 0.0f };
-
-    // The voice chain's settings of the current chunk, and how they are built.
-    vocaldsp::VoiceChain::Params voiceParams;
+    // Voice side: the verdict of the automatic input mode, and how the voice chain's
+    // settings of a chunk are built.
+    int getAutoInputState() const noexcept { return autoInputStatePublished.load(); }
     vocaldsp::VoiceChain::Params makeVoiceParams() const;
-
-    // The processed voice for the EQ window's analyser.
-    vocaldsp::SpectrumTap voiceSpectrumTap;
-
-    // Rings for the analyses (one producer: the audio thread).
-    audiopath::Ring<float> rawInputRing { 131072 };              // microphone calibration
-    audiopath::Ring<audiopath::PitchEntry> pitchRing { 4096 };   // key detection
-    audiopath::Ring<audiopath::ScoreEntry> scoreRing { 8192 };   // live scoring
-
-    // Pitch history for the tune page and the score trail: detected, corrected and
-    // target note per chunk, overwritten in a circle; tuneScopeWrite is the next slot.
-    static constexpr int tuneScopeSize = 1024;
-    std::array<std::array<float, 3>, tuneScopeSize> tuneScope {};
-    std::atomic<int> tuneScopeWrite { 0 };
-
-    //==========================================================================
-    // Music side: the music ring, its reader and the music chain.
 
     // The one door for backing music: appends a stereo block to the music ring,
     // feeds key detection and updates the music meters. Never blocks or allocates.
     // One producer at a time: a call that overlaps another one drops its block.
     void writeMusicSamples (const float* left, const float* right, int numFrames, double sampleRate) noexcept;
+    bool isMusicEqEngaged() const noexcept { return musicEqEngaged.load(); }   // "MUSIC_EQ_ON", whatever the compare button
 
-    // Taken by a producer for the length of its call.
-    std::atomic<bool> musicProducerBusy { false };
-
-    static constexpr int musicRingSize = 65536;
-    std::unique_ptr<float[]> musicRingLeft { std::make_unique<float[]> (musicRingSize) };
-    std::unique_ptr<float[]> musicRingRight { std::make_unique<float[]> (musicRingSize) };
-    std::atomic<int> musicWriteIndex { 0 };           // stored after the frames (release)
-    std::atomic<double> musicSourceRate { 48000.0 };
-    std::atomic<int> packetFrames { 0 };
-
-    // Decimated mono music (about 12 kHz) for key detection, and its rate.
-    audiopath::Ring<float> decimatedMusic { 65536 };
-    std::atomic<double> decimatedMusicRate { 12000.0 };
-
-    std::atomic<float> musicMeterLeft { 0.0f }, musicMeterRight { 0.0f };
-    std::atomic<bool> musicPresent { false };
-    static constexpr int numMusicBands = 14;
-    std::array<std::atomic<float>, numMusicBands> musicBandLevels {};
-
-    std::atomic<float> bufferMs { 0.0f };     // smoothed fill of the music ring
-    std::atomic<float> cushionMs { 0.0f };    // target fill
-    std::atomic<int> dropouts { 0 };          // underruns that raised the target
-
-    std::atomic<bool> mixMusicIntoOutput { true };   // the user has music switched on
-    std::atomic<bool> musicMuted { false };
-    std::atomic<bool> karaokeWindow { false };       // the karaoke window is the music source
-    std::atomic<bool> tapDirectMonitor { false };    // the tapped application is heard directly
-    std::atomic<bool> outputIsStream { false };      // the main output carries the stream itself
-    std::atomic<bool> musicCompareHeld { false };    // hear the music without the optional stages
-
-    std::atomic<bool> transposeAvailable { true };   // false while transposition is withheld
-    std::atomic<bool> musicEqEngaged { false };      // "MUSIC_EQ_ON", whatever the compare button
-
-    vocaldsp::SongLeveller songLeveller;
-    vocaldsp::SpeakerEnhancer speakerEnhancer;
-    vocaldsp::VocalSpace vocalSpace;
-
-    // The processed left music channel for the EQ window's music analyser.
-    vocaldsp::SpectrumTap musicHistory;
-
-    //==========================================================================
-    // Outputs: stream bus, device mix, meters and the recorder feed.
-
-    std::atomic<bool> guardMutesMonitor { false };
-    std::atomic<int> streamMusicDelaySamples { 0 };
-    std::atomic<int> routeMode { 0 };          // 0 finalMix, 1 musicDirect, 2 outputIsStream
-
-    audiopath::BalanceMeter balanceMeter;
-
-    std::atomic<float> streamReductionDb { 0.0f };
-    std::atomic<float> streamMeter { 0.0f };
-    std::atomic<float> outputMeterLeft { 0.0f }, outputMeterRight { 0.0f };
-    audiopath::StreamPeakHistory streamPeakHistory;
-
+    // Outputs: the stream's music delay, and whether the real-time path feeds the mix-out
+    // output and that output's latency (setMixOutDevice sets both; a test without an
+    // output device sets the first itself).
+    int getStreamMusicDelaySamples() const noexcept { return streamMusicDelaySamples.load(); }
+    bool isMixOutActive() const noexcept { return mixOutActive.load(); }
+    void setMixOutActive (bool active) noexcept { mixOutActive.store (active); }
+    double getMixOutLatencyMs() const noexcept { return mixOutLatencyMs.load(); }
     // Where the take's streams go while recording: the session recorder unless set.
     // Changed only while no block is being processed.
-    audiopath::RecorderFeed* recorderFeed = nullptr;
+    void setRecorderFeed (audiopath::RecorderFeed* feed) noexcept { recorderFeed = feed; }
 
     //==========================================================================
     // Saved state, preset services, recording hooks, take info and service hooks.
@@ -341,6 +250,16 @@ public:
     // and 8 names with every parameter set. The cap leaves room for forty times that (the
     // test AStateAsTheProgramWritesItStaysFarWithinTheCaps keeps a margin of eight).
     static constexpr juce::int64 maxStateBytes = 256 * 1024;
+    // Marks a load leaves: the transpose the key follows (message thread only), the
+    // notice of changed stems (taken by the main window) and the restored mark (taken
+    // by key detection).
+    struct StateMarks
+    {
+        int followedTranspose = 0;
+        std::atomic<bool> stemsNoticePending { false };
+        std::atomic<bool> stateRestored { false };
+    };
+    StateMarks& getStateMarks() noexcept { return stateMarks; }
 
     // Stores the four fixed feedback notches in the state child "FeedbackNotches"
     // (active slots with a frequency only) and hands all four to the suppressor.
@@ -382,17 +301,12 @@ public:
     // End of presets.
     //--------------------------------------------------------------------------
 
-    int followedTranspose = 0;                         // message thread only
-    std::atomic<bool> stemsNoticePending { false };    // taken by the main window
-    std::atomic<bool> stateRestored { false };         // taken by key detection
-
     // Recording: stems mask bits 1 Mix, 2 processed voice, 4 dry voice, 8 backing.
     // A negative mask records the stored choice.
     bool startRecording (juce::String& error, const juce::File& folder, int stemsMask);
     int getRecordStems() const;
     void setRecordStems (int mask);
     void setInputChannelMode (int mode);
-    std::atomic<double> recordingSampleRate { 0.0 };
 
     // The description of the sound set-up stored with every take. Any thread.
     juce::var makeTakeInfo() const;
@@ -404,23 +318,18 @@ public:
     // The same from an os-release file of that form.
     static juce::String platformDescription (const juce::File& osRelease);
 
-    // Music capture figures read by the take info.
-    std::atomic<bool> tapMutesOriginal { false };
-    // Music capture status 0..7 (musicStateName), published by the capture thread.
-    std::atomic<int> musicCaptureStatus { 1 };
-    std::atomic<float> musicCaptureLatencyMs { 0.0f };
     // The karaoke window's capture, while it feeds the music: its method (0 unknown,
     // 1 stream, 2 or more script) and the longest gap between its packets, ms.
-    std::atomic<int> pageTapMethod { 0 };
-    std::atomic<float> pagePacketMaxGapMs { 0.0f };
+    int getPageTapMethod() const noexcept { return pageTapMethod.load(); }
+    void setPageTapMethod (int method) noexcept { pageTapMethod.store (method); }
+    float getPagePacketMaxGapMs() const noexcept { return pagePacketMaxGapMs.load(); }
+    void setPagePacketMaxGapMs (float ms) noexcept { pagePacketMaxGapMs.store (ms); }
 
-    // The audio devices last given by the host, read under routingLock.
-    juce::String hostInputDevice, hostOutputDevice, hostDeviceType;
+    // The audio devices last given by the host, copied together under routingLock.
     struct HostDevices
     {
         juce::String input, output, type;
     };
-    // The three names, copied together under routingLock.
     HostDevices copyHostDevices() const;
 
     // The support monitor's device summary and xrun count (-1 without an open device).
@@ -435,7 +344,7 @@ public:
         std::function<void (const juce::var&, bool)> reply;
         std::function<void (int)> catalogueRevision;
     };
-    SessionHooks sessionHooks;
+    const SessionHooks& getSessionHooks() const noexcept { return sessionHooks; }
     // End of saved state, preset services, recording hooks and service hooks.
 
     //==========================================================================
@@ -459,22 +368,10 @@ public:
         std::atomic<float> confidence { 0.0f };
         std::atomic<float> progress { 0.0f };
     };
-    KeyStatus keyStatus;
-
-    std::atomic<bool> voiceMeasureOn { false };   // the tune page measures a range
-
-    // Voice-range histograms: quarter semitones from MIDI 24 up to 96, in seconds.
-    static constexpr int rangeBins = 288;
-    std::array<float, rangeBins> measureHistogram {};
-    float measureTotal = 0.0f;
-    // +1 by every page that starts a measure; a page ends the measure only while this
-    // still equals the value it took, so a later starter's measure keeps running.
-    int measureOwner = 0;
-    std::array<float, rangeBins> singAlongHistogram {};
-    float singAlongTotal = 0.0f;
+    KeyStatus& getKeyStatus() noexcept { return keyStatus; }
 
     // Takes new score settings: equal settings change nothing; others are kept,
-    // counted in scoreSettingsRevision and saved under "scoreSettings".
+    // counted in the score settings revision and saved under "scoreSettings".
     void setScoreSettings (const karaoke::ScoreSettings& newSettings);
 
     // Told by the karaoke window (message thread): scoring paused, and the page's song
@@ -489,7 +386,7 @@ public:
     void setSongClock (double seconds, double atMs) { songClock = { seconds, atMs, true }; }
     void clearSongClock() { songClock.valid = false; }   // the last position stays
     SongClock getSongClock() const { return songClock; }
-    float scoringClock = 0.0f;          // the scorer's clock at the last scoring tick
+    float getScoringClock() const noexcept { return scoringClock; }   // the scorer's clock at the last scoring tick
 
     // Singers: every operation reloads "voice_profiles.json", changes it and saves it.
     void reloadVoiceProfiles();
@@ -498,14 +395,19 @@ public:
     bool removeSinger (const juce::String& id);
     bool setMainSinger (const juce::String& id);
     juce::String getActiveSingerId() const;   // empty unless a stored singer
-    int singersRevision = 0;                  // +1 for every change of singers or activeSinger
 
-    // The published key advice: the advised "MUSIC_TRANSPOSE" and what it rests on.
-    bool adviceShown = false;
-    int adviceShift = 0;
-    int adviceSerial = 0;   // +1 at every publish, so the window sees a new advice of the same shift
-    int adviceSource = vocaldsp::voicerange::fromKey;
-    float adviceTimer = 0.0f;
+    // The published key advice: the advised "MUSIC_TRANSPOSE" and what it rests on,
+    // kept by updateKeyAdvice on the message thread.
+    struct KeyAdvice
+    {
+        bool shown = false;
+        int shift = 0;
+        int serial = 0;   // +1 at every publish, so the window sees a new advice of the same shift
+        int source = vocaldsp::voicerange::fromKey;
+        float timer = 0.0f;
+    };
+    KeyAdvice& getKeyAdvice() noexcept { return keyAdvice; }
+
     // Told by the karaoke window (message thread): the song the key advice works on, its
     // id (empty while no karaoke song plays), melody range (0, 0 none) and key (-1 none).
     struct KaraokeSong
@@ -530,7 +432,175 @@ public:
     // Clears the key advice and the sung-pitch histogram, as a new key-advice song does.
     void resetKeyAdvice();
 
+    //==========================================================================
+    // The fields still public, family by family. Each is reached from many places in a
+    // way an accessor would have to carry: a memory order of the caller's choosing, a
+    // read-modify-write or several fields read or changed together.
+
+    // Parameters: the tree every window and host reads and writes, and the cached
+    // handles of the EQ band fields (ON, TYPE, FREQ, GAIN, Q), 6 voice bands then 8
+    // music bands, for the real-time path and the EQ graph. A missing parameter stays null.
+    std::atomic<float>* eqBandValues[14][5] {};
+    juce::AudioProcessorValueTreeState parameters;
+    // Held by the footer and the routing host across several reads of the music source.
+    juce::CriticalSection routingLock;
+
+    // Switches the windows, hosts and the capture thread set and the real-time path
+    // reads: some are handed out as the atomics themselves (the howl test, the music
+    // compare button), exchanged, or picked one of two by reference.
+    std::atomic<int> inputChannelMode { 0 };          // 0 automatic, 1 input 1, 2 input 2
+    std::atomic<bool> micMuted { false };
+    // Set while the music capture would record the program's own output; not saved.
+    std::atomic<bool> selfCaptureGuard { false };
+    std::atomic<bool> guardMutesMic { false };
+    std::atomic<bool> rawInputCapture { false };      // feed the raw-input ring
+    std::atomic<bool> ringOutActive { false };        // the howl test is running
+    std::atomic<float> ringOutGainDb { 0.0f };        // voice gain during the howl test
+    std::atomic<bool> mixMusicIntoOutput { true };   // the user has music switched on
+    std::atomic<bool> musicMuted { false };
+    std::atomic<bool> karaokeWindow { false };       // the karaoke window is the music source
+    std::atomic<bool> tapDirectMonitor { false };    // the tapped application is heard directly
+    std::atomic<bool> outputIsStream { false };      // the main output carries the stream itself
+    std::atomic<bool> musicCompareHeld { false };    // hear the music without the optional stages
+    std::atomic<bool> transposeAvailable { true };   // false while transposition is withheld
+    std::atomic<bool> guardMutesMonitor { false };
+    std::atomic<int> routeMode { 0 };          // 0 finalMix, 1 musicDirect, 2 outputIsStream
+
+    // Meters and figures the real-time path and the capture thread publish: read with
+    // relaxed or default order by the hosts and windows, decayed in place by the
+    // capture thread, and set by the test programs and the gallery to show a state.
+    std::atomic<int> blockCounter { 0 };        // +1 for every device block
+    std::atomic<bool> voicePresent { false };
+    std::atomic<float> voiceMeter { 0.0f }, voiceMeterAlt { 0.0f };
+    std::atomic<float> detectedPitchHz { 0.0f };
+    std::atomic<float> voiceGateLevel { 0.0f }, voiceCompReductionDb { 0.0f };
+    std::atomic<float> musicMeterLeft { 0.0f }, musicMeterRight { 0.0f };
+    std::atomic<bool> musicPresent { false };
+    static constexpr int numMusicBands = 14;
+    std::array<std::atomic<float>, numMusicBands> musicBandLevels {};
+    std::atomic<float> bufferMs { 0.0f };     // smoothed fill of the music ring
+    std::atomic<float> cushionMs { 0.0f };    // target fill
+    std::atomic<int> dropouts { 0 };          // underruns that raised the target
+    std::atomic<float> streamReductionDb { 0.0f };
+    std::atomic<float> streamMeter { 0.0f };
+    std::atomic<float> outputMeterLeft { 0.0f }, outputMeterRight { 0.0f };
+    std::atomic<double> recordingSampleRate { 0.0 };
+    // Music capture figures read by the take info; the status 0..7 (musicStateName) is
+    // published by the capture thread.
+    std::atomic<bool> tapMutesOriginal { false };
+    std::atomic<int> musicCaptureStatus { 1 };
+    std::atomic<float> musicCaptureLatencyMs { 0.0f };
+
+    // The music ring: the frames are written before the index is stored (release) and
+    // read after it is loaded (acquire); one producer at a time holds musicProducerBusy.
+    std::atomic<bool> musicProducerBusy { false };
+    static constexpr int musicRingSize = 65536;
+    std::unique_ptr<float[]> musicRingLeft { std::make_unique<float[]> (musicRingSize) };
+    std::unique_ptr<float[]> musicRingRight { std::make_unique<float[]> (musicRingSize) };
+    std::atomic<int> musicWriteIndex { 0 };
+    std::atomic<double> musicSourceRate { 48000.0 };
+    std::atomic<int> packetFrames { 0 };
+    // Decimated mono music (about 12 kHz) for key detection, and its rate.
+    audiopath::Ring<float> decimatedMusic { 65536 };
+    std::atomic<double> decimatedMusicRate { 12000.0 };
+
+    // Pitch history for the tune page and the score trail: detected, corrected and
+    // target note per chunk, overwritten in a circle; tuneScopeWrite is the next slot,
+    // stored after its entry (release) and loaded before the entries are read (acquire).
+    static constexpr int tuneScopeSize = 1024;
+    std::array<std::array<float, 3>, tuneScopeSize> tuneScope {};
+    std::atomic<int> tuneScopeWrite { 0 };
+
+    // Voice-range histograms: quarter semitones from MIDI 24 up to 96, in seconds. The
+    // pages host hands the measure fields out together; a page ends the measure only
+    // while measureOwner (+1 by every page that starts one) still holds the value it
+    // took, so a later starter's measure keeps running.
+    std::atomic<bool> voiceMeasureOn { false };   // the tune page measures a range
+    static constexpr int rangeBins = 288;
+    std::array<float, rangeBins> measureHistogram {};
+    float measureTotal = 0.0f;
+    int measureOwner = 0;
+    std::array<float, rangeBins> singAlongHistogram {};
+    float singAlongTotal = 0.0f;
+
+    // The active singer and singersRevision (+1 for every change of singers or
+    // activeSinger): the main window's singer menu changes both with the key advice,
+    // and the test programs and the gallery set them to show a singer.
+    juce::String activeSinger;
+    int singersRevision = 0;
+
 private:
+    std::atomic<bool> musicReprimeRequested { false };
+    TakePlayer takePlayer;
+    SfxEngine sfxEngine;
+    std::unique_ptr<SystemAudioLoopbackCapture> loopbackCapture;
+    vocaldsp::VoiceChain voiceChain;
+    vocaldsp::KeyDetector keyDetector;
+    vocaldsp::SingScore singScore;
+    vocaldsp::BeatTracker beatTracker;
+    karaoke::ScoreOverlayServer scoreOverlayServer;
+    karaoke::ScoreSettings scoreSettings;
+    std::atomic<int> scoreSettingsRevision { 0 };
+    voiceprofiles::Store singers;
+    vocaldsp::MusicTransposer musicTransposer;
+    vocaldsp::MusicEq musicEq;
+    vocaldsp::VocalReducer vocalReducer;
+    vocaldsp::FeedbackSuppressor feedbackSuppressor;
+    SessionRecorder sessionRecorder;
+    vocaldsp::Limiter outputLimiter;
+    std::unique_ptr<DriftRing> mixOutRing;
+    std::unique_ptr<MixOutSink> mixOutSink;
+    std::atomic<bool> mixOutActive { false };
+    std::atomic<double> mixOutLatencyMs { 0.0 };
+    AudioHealthMeter healthMeter;
+    std::unique_ptr<coreaudio::OverloadWatcher> overloadWatcher;
+    std::unique_ptr<CameraAudioLink> cameraAudioLink;
+    std::unique_ptr<MacAppLevelMeters> appLevelMeters;
+    vocaldsp::Limiter streamLimiter;
+    std::unique_ptr<PadsHost> padsHost;   // what quickActions is given of the processor
+    std::unique_ptr<QuickActions> quickActions;
+    std::unique_ptr<UpdateManager> updateManager;
+    std::unique_ptr<NotificationCenter> notificationCenter;
+    std::unique_ptr<SessionExchange> sessionExchange;   // the periodic exchange over sessionHooks
+    std::unique_ptr<support::SupportMonitor> supportMonitor;
+    juce::SharedResourcePointer<StudioPresetCatalog> presetCatalog;
+
+    std::atomic<double> currentSampleRate { 0.0 };   // the rate and block size the device asked for
+    std::atomic<int> currentBlockSize { 0 };
+    std::atomic<double> engineSampleRate { 48000.0 };
+    std::atomic<int> deviceRoundTripSamples { 0 };
+    std::atomic<double> inputDeviceLatencyMs { 0.0 };
+    std::atomic<double> deviceBufferMs { 0.0 };
+    std::atomic<double> outputDeviceLatencyMs { 0.0 };
+    std::atomic<float> cpuLoadPct { 8.0f };
+    std::atomic<int> autoInputStatePublished { 0 };
+
+    vocaldsp::VoiceChain::Params voiceParams;   // the current chunk's
+    vocaldsp::SpectrumTap voiceSpectrumTap;     // the processed voice, for the EQ analyser
+    audiopath::Ring<float> rawInputRing { 131072 };
+    audiopath::Ring<audiopath::PitchEntry> pitchRing { 4096 };
+    audiopath::Ring<audiopath::ScoreEntry> scoreRing { 8192 };
+
+    std::atomic<bool> musicEqEngaged { false };
+    vocaldsp::SongLeveller songLeveller;
+    vocaldsp::SpeakerEnhancer speakerEnhancer;
+    vocaldsp::VocalSpace vocalSpace;
+    vocaldsp::SpectrumTap musicHistory;   // the processed left music, for the EQ analyser
+
+    std::atomic<int> streamMusicDelaySamples { 0 };
+    audiopath::BalanceMeter balanceMeter;
+    audiopath::StreamPeakHistory streamPeakHistory;
+    audiopath::RecorderFeed* recorderFeed = nullptr;
+
+    std::atomic<int> pageTapMethod { 0 };
+    std::atomic<float> pagePacketMaxGapMs { 0.0f };
+    juce::String hostInputDevice, hostOutputDevice, hostDeviceType;   // read under routingLock
+    SessionHooks sessionHooks;
+    KeyStatus keyStatus;
+    float scoringClock = 0.0f;
+    KeyAdvice keyAdvice;
+    StateMarks stateMarks;
+
     // The karaoke window's side: written only through the setters above.
     KaraokeSong karaokeSong;
     SongClock songClock;
@@ -555,9 +625,6 @@ private:
     // End of key detection, tempo, singers and scoring.
     //==========================================================================
 
-public:
-
-private:
     // Service hooks installed by the constructor.
     void installTakeInfoProvider();
     void installClientDescription();

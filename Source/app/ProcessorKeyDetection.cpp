@@ -68,7 +68,7 @@ void CalvaneAudioProcessor::runKeyDetection()
     const bool musicHeard = (std::max (musicMeterLeft.load (relaxed), musicMeterRight.load (relaxed)) > 0.02f
                              && ! musicMuted.load (relaxed))
                          || karaokeSong.id.isNotEmpty();
-    const int transpose = followedTranspose;
+    const int transpose = stateMarks.followedTranspose;
     const bool measuring = voiceMeasureOn.load (relaxed);
 
     // Voice: every entry the ring holds now, oldest first.
@@ -131,7 +131,7 @@ void CalvaneAudioProcessor::runKeyDetection()
         setKeyParameter (paramid::tuningOffset, std::clamp (wanted, -50.0f, 50.0f), true);
     }
 
-    if (stateRestored.exchange (false) && ! std::isnan (followedTuning) && tuning != nullptr)
+    if (stateMarks.stateRestored.exchange (false) && ! std::isnan (followedTuning) && tuning != nullptr)
         followedTuning = tuning->load (relaxed);
 
     if (! std::isnan (followedTuning) && tuning != nullptr)

@@ -23,11 +23,11 @@ void CalvaneAudioProcessor::followMusicTranspose()
     const int effective = transposeAvailable.load()
                               ? (int) parameters.getRawParameterValue (paramid::musicTranspose)->load()
                               : 0;
-    if (effective == followedTranspose)
+    if (effective == stateMarks.followedTranspose)
         return;
 
-    const int d = effective - followedTranspose;
-    followedTranspose = effective;
+    const int d = effective - stateMarks.followedTranspose;
+    stateMarks.followedTranspose = effective;
 
     if (auto* key = parameters.getParameter (paramid::key))
     {

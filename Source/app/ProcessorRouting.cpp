@@ -155,6 +155,11 @@ float CalvaneAudioProcessor::getMusicAppLevel (const juce::String& key) const
     return appLevelMeters != nullptr ? appLevelMeters->getLevel (key) : 0.0f;
 }
 
+void CalvaneAudioProcessor::releaseAppLevelMeters()
+{
+    appLevelMeters.reset();
+}
+
 void CalvaneAudioProcessor::setMonitorMusicMode (MonitorMusicMode mode)
 {
     monitorMusicMode.store ((int) mode);

@@ -48,7 +48,7 @@ void handToSuppressor (vocaldsp::FeedbackSuppressor& suppressor, const NotchSet&
 void CalvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
-    state.setProperty ("followedMusicTranspose", followedTranspose, nullptr);
+    state.setProperty ("followedMusicTranspose", stateMarks.followedTranspose, nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -112,12 +112,12 @@ bool CalvaneAudioProcessor::loadState (const void* data, int sizeInBytes, juce::
     auto& state = parameters.state;
 
     handToSuppressor (feedbackSuppressor, getFixedFeedbackNotches());
-    stateRestored.exchange (true);
+    stateMarks.stateRestored.exchange (true);
 
     inputChannelMode.exchange (juce::jlimit (0, 2, intProperty (state, "inputChannelMode", 0)));
 
     const int restoredTranspose = (int) parameters.getRawParameterValue (paramid::musicTranspose)->load();
-    followedTranspose = intProperty (state, "followedMusicTranspose", restoredTranspose);
+    stateMarks.followedTranspose = intProperty (state, "followedMusicTranspose", restoredTranspose);
     state.removeProperty ("followedMusicTranspose", nullptr);
 
     // The music always starts untransposed; the key goes back to the song's own key.
@@ -143,7 +143,7 @@ bool CalvaneAudioProcessor::loadState (const void* data, int sizeInBytes, juce::
             notice = intProperty (state, "recordTracks", 1) <= 2;
         }
         if (notice)
-            stemsNoticePending.exchange (true);
+            stateMarks.stemsNoticePending.exchange (true);
 
         state.setProperty ("recordStems", 15, nullptr);
         state.removeProperty ("recordTracks", nullptr);

@@ -101,7 +101,7 @@ void CalvaneAudioProcessor::runScoring()
         score.songClockValid = false;
     }
 
-    score.transpose = followedTranspose;
+    score.transpose = stateMarks.followedTranspose;
 }
 
 void CalvaneAudioProcessor::setScoreSettings (const karaoke::ScoreSettings& newSettings)

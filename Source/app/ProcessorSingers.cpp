@@ -40,13 +40,13 @@ juce::String CalvaneAudioProcessor::getActiveSingerId() const
 
 void CalvaneAudioProcessor::clearAdvice()
 {
-    adviceShown = false;
-    adviceShift = 0;
-    adviceSource = vr::fromKey;
+    keyAdvice.shown = false;
+    keyAdvice.shift = 0;
+    keyAdvice.source = vr::fromKey;
     adviceCandidateValid = false;
     adviceCandidateShift = 0;
     adviceCandidateSource = vr::fromKey;
-    adviceTimer = 0.0f;
+    keyAdvice.timer = 0.0f;
 }
 
 void CalvaneAudioProcessor::reloadVoiceProfiles()
@@ -150,7 +150,7 @@ void CalvaneAudioProcessor::updateKeyAdvice()
         {
             singAlongHistogram.fill (0.0f);
             singAlongTotal = 0.0f;
-            adviceTimer = 0.0f;
+            keyAdvice.timer = 0.0f;
         }
     }
 
@@ -183,7 +183,7 @@ void CalvaneAudioProcessor::updateKeyAdvice()
             if (karaokeSong.key >= 0)
                 key = karaokeSong.key;
             else if (keyStatus.state.load (relaxed) == 2)
-                key = keyStatus.key.load (relaxed) - followedTranspose;
+                key = keyStatus.key.load (relaxed) - stateMarks.followedTranspose;
             else if (aiKey != nullptr && aiKey->load (relaxed) >= 0.5f)
                 return false;
             else if (keyParam != nullptr && scaleParam != nullptr)
@@ -191,7 +191,7 @@ void CalvaneAudioProcessor::updateKeyAdvice()
                 const int scale = (int) scaleParam->load (relaxed);
                 if (scale != 0 && scale != 1 && scale != 6)
                     return false;
-                key = (int) keyParam->load (relaxed) - followedTranspose;
+                key = (int) keyParam->load (relaxed) - stateMarks.followedTranspose;
             }
             else
                 return false;
@@ -227,21 +227,21 @@ void CalvaneAudioProcessor::updateKeyAdvice()
         clearAdvice();
         return;
     }
-    if (adviceShown && adviceShift == best)
+    if (keyAdvice.shown && keyAdvice.shift == best)
     {
-        adviceSource = source;
-        adviceTimer = 0.0f;
+        keyAdvice.source = source;
+        keyAdvice.timer = 0.0f;
     }
     else if (adviceCandidateValid && adviceCandidateShift == best)
     {
-        adviceTimer += 0.25f;
-        if (adviceTimer >= (adviceShown ? 4.0f : 2.0f))
+        keyAdvice.timer += 0.25f;
+        if (keyAdvice.timer >= (keyAdvice.shown ? 4.0f : 2.0f))
         {
-            adviceShown = true;
-            adviceShift = best;
-            adviceSource = source;
-            adviceTimer = 0.0f;
-            ++adviceSerial;
+            keyAdvice.shown = true;
+            keyAdvice.shift = best;
+            keyAdvice.source = source;
+            keyAdvice.timer = 0.0f;
+            ++keyAdvice.serial;
         }
     }
     else
@@ -249,6 +249,6 @@ void CalvaneAudioProcessor::updateKeyAdvice()
         adviceCandidateValid = true;
         adviceCandidateShift = best;
         adviceCandidateSource = source;
-        adviceTimer = 0.25f;
+        keyAdvice.timer = 0.25f;
     }
 }

@@ -327,7 +327,7 @@ void EdgeBar::giveFrontBack()
 void EdgeBar::updateOpacity()
 {
     const double now = uiclock::nowMs();
-    const bool full = hovering || dragging || processor.sessionRecorder.isRecording() || now < attentionUntilMs
+    const bool full = hovering || dragging || processor.getSessionRecorder().isRecording() || now < attentionUntilMs
                    || (flyout != nullptr && flyout->isVisible());
     const float target = full ? 1.0f : opacityOf (processor);
     if (std::abs (target - currentOpacity) < 0.005f)
@@ -346,7 +346,7 @@ juce::String EdgeBar::signature (double now) const
     juce::String s;
     for (auto b : buttons)
         s << (isOn (b) ? "1" : "0") << ":" << juce::roundToInt (levelOf ((int) b)) << ",";
-    const auto& recorder = processor.sessionRecorder;
+    const auto& recorder = processor.getSessionRecorder();
     if (recorder.isRecording())
     {
         const double rate = recorder.getSampleRate();
@@ -366,10 +366,10 @@ void EdgeBar::timerCallback()
     const double now = uiclock::nowMs();
 
     // A take that just ended: offer its folder for five seconds.
-    const bool recording = processor.sessionRecorder.isRecording();
+    const bool recording = processor.getSessionRecorder().isRecording();
     if (wasRecording && ! recording)
     {
-        const auto take = processor.sessionRecorder.getLastTake();
+        const auto take = processor.getSessionRecorder().getLastTake();
         if (take.folder.getFullPathName().isNotEmpty() && take.folder.isDirectory())
             takeSavedUntilMs = now + 5000.0;
     }

@@ -170,7 +170,7 @@ void EdgeBar::click (Button b)
     }
     else if (b == Button::Rec)
     {
-        if (processor.sessionRecorder.isRecording())
+        if (processor.getSessionRecorder().isRecording())
         {
             if (onToggleRecording)
                 onToggleRecording();

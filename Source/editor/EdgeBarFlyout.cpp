@@ -130,7 +130,7 @@ juce::String EdgeBar::Flyout::title() const
 {
     if (itemId == (int) Button::Rec)
     {
-        if (owner.processor.sessionRecorder.isRecording())
+        if (owner.processor.getSessionRecorder().isRecording())
             return TRANS ("Recording now");
         if (uiclock::nowMs() < owner.takeSavedUntilMs)
             return TRANS ("Take saved");
@@ -183,7 +183,7 @@ juce::String EdgeBar::Flyout::hint() const
         case Button::Speakers:
             return prefix + TRANS ("The level is how quickly feedback is blocked. Turning it on asks first.");
         case Button::Rec:
-            if (owner.processor.sessionRecorder.isRecording())
+            if (owner.processor.getSessionRecorder().isRecording())
                 return TRANS ("Click the button to stop and save the take.");
             if (uiclock::nowMs() < owner.takeSavedUntilMs)
                 return TRANS ("Click the button to open your recordings and listen back.");
@@ -276,7 +276,7 @@ void EdgeBar::Flyout::layout()
     }
     else if (b == Button::Rec)
     {
-        if (owner.processor.sessionRecorder.isRecording())
+        if (owner.processor.getSessionRecorder().isRecording())
         {
             valueArea = { 14, t + 30, 232, 34 };
             y = t + 68;
@@ -514,7 +514,7 @@ void EdgeBar::Flyout::paint (juce::Graphics& g)
 
     if (! valueArea.isEmpty())
     {
-        const auto text = itemId == (int) Button::Rec ? elapsedText (owner.processor.sessionRecorder)
+        const auto text = itemId == (int) Button::Rec ? elapsedText (owner.processor.getSessionRecorder())
                                                       : juce::String (juce::roundToInt (owner.levelOf (itemId))) + " %";
         g.setColour (pal.textPrimary);
         g.setFont (font (26.0f, true));

@@ -95,7 +95,7 @@ void EdgeBar::paint (juce::Graphics& g)
 
     const bool vertical = isVertical();
     const bool micMuted = processor.micMuted.load();
-    const auto& recorder = processor.sessionRecorder;
+    const auto& recorder = processor.getSessionRecorder();
 
     for (const auto& item : items)
     {

@@ -223,7 +223,7 @@ assistant::AppState CalvaneAudioProcessorEditor::assistantState() const
     s.language = languageCode();
     s.theme = themeKey();
     s.textSize = textSizeWord();
-    s.live = (audioProcessor.mixOutSink != nullptr && audioProcessor.mixOutSink->isRunning()) || audioProcessor.sessionRecorder.isRecording();
+    s.live = (audioProcessor.getMixOutSink() != nullptr && audioProcessor.getMixOutSink()->isRunning()) || audioProcessor.getSessionRecorder().isRecording();
     if (auto* preset = tree.getParameter (paramid::studioPreset))
     {
         const float raw = preset->convertFrom0to1 (preset->getValue());
@@ -234,7 +234,7 @@ assistant::AppState CalvaneAudioProcessorEditor::assistantState() const
     s.changedSincePreset = audioProcessor.presetValuesChanged();
 
     const auto active = audioProcessor.getActiveSingerId();
-    for (const auto& singer : audioProcessor.singers.singers)
+    for (const auto& singer : audioProcessor.getSingers().singers)
         if (singer.id == active)
         {
             if (singer.range.usable())

@@ -58,7 +58,7 @@ bool CalvaneAudioProcessorEditor::handleRegionPress (juce::Point<int> p, bool se
 {
     if (inside (versionChipArea, p))
     {
-        auto* updates = audioProcessor.updateManager.get();
+        auto* updates = audioProcessor.getUpdateManager();
         const bool available = updates != nullptr && updates->updateAvailable.load();
         if (available && updates->updateRequired.load())
         {

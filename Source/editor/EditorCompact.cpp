@@ -129,7 +129,7 @@ void CalvaneAudioProcessorEditor::openEdgeBarSettings()
 
 juce::File CalvaneAudioProcessorEditor::edgeBarTakeFolder() const
 {
-    const auto last = audioProcessor.sessionRecorder.getLastTake().folder;   // copied under the recorder's lock
+    const auto last = audioProcessor.getSessionRecorder().getLastTake().folder;   // copied under the recorder's lock
     if (last != juce::File() && last.isDirectory())
         return last;
     if (lastTakeFolder != juce::File() && lastTakeFolder.isDirectory())

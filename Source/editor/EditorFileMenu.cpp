@@ -92,7 +92,7 @@ void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId, std::function<void
             // The last take is a copy made under the recorder's lock. Folders and files
             // go to the file manager as one argument each, never through a shell: take
             // folders may be named after songs.
-            const auto take = audioProcessor.sessionRecorder.getLastTake();
+            const auto take = audioProcessor.getSessionRecorder().getLastTake();
             bool opened = false;
             auto shown = take.mix;
             if (take.mix.getFullPathName().isNotEmpty() && take.mix.existsAsFile())

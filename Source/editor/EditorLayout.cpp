@@ -21,7 +21,7 @@ juce::String CalvaneAudioProcessorEditor::recordLabel() const
     if (! processorRecording())
         return TRANS ("Audio Rec");
     const double rate = audioProcessor.recordingSampleRate.load();
-    const double seconds = rate > 0.0 ? (double) audioProcessor.sessionRecorder.samplesWritten.load() / rate : 0.0;
+    const double seconds = rate > 0.0 ? (double) audioProcessor.getSessionRecorder().samplesWritten.load() / rate : 0.0;
     // "mm:ss", or "hh:mm:ss" from the first hour, as every surface of a take shows it.
     return TRANS ("Stop") + " " + RecordingPanel::formatDuration (seconds, false);
 }
@@ -198,8 +198,8 @@ void CalvaneAudioProcessorEditor::layoutHeader (int W, bool standalone, bool liv
     themeButtonArea = { X2 - 112, 6, 40, 26 };
 
     const auto update = releaseInfo();
-    updateAvailable = audioProcessor.updateManager != nullptr && audioProcessor.updateManager->updateAvailable.load();
-    updateRequired = updateAvailable && audioProcessor.updateManager->updateRequired.load();
+    updateAvailable = audioProcessor.getUpdateManager() != nullptr && audioProcessor.getUpdateManager()->updateAvailable.load();
+    updateRequired = updateAvailable && audioProcessor.getUpdateManager()->updateRequired.load();
     const int titleEnd = 51 + textW ("Zorva", 15.0f) + textW (" ", 15.0f) + textW ("Studio", 15.0f);
     versionChipArea = { titleEnd, 9, textW ("v" + update.currentVersion, 11.0f) + 10 + (updateAvailable ? 16 : 0), 20 };
 

@@ -27,7 +27,7 @@ editorpaint::HealthInputs CalvaneAudioProcessorEditor::healthInputs() const
     if (in.mixOutNamed)
     {
         const juce::ScopedLock sl (audioProcessor.routingLock);
-        in.mixOutRunning = audioProcessor.mixOutSink != nullptr && audioProcessor.mixOutSink->isRunning();
+        in.mixOutRunning = audioProcessor.getMixOutSink() != nullptr && audioProcessor.getMixOutSink()->isRunning();
     }
     in.outputIsSpeakers = outputIsSpeakers;
     if (healthOverrideForTests != nullptr)
@@ -38,7 +38,7 @@ editorpaint::HealthInputs CalvaneAudioProcessorEditor::healthInputs() const
 editorpaint::DeviceLine CalvaneAudioProcessorEditor::deviceLine() const
 {
     return deviceLineTexts (deviceOpen, startupmarks::starting(), deviceTypeName, inputLabel, deviceSampleRate, deviceBufferSize,
-                            audioProcessor.inputChannelMode.load(), audioProcessor.autoInputStatePublished.load());
+                            audioProcessor.inputChannelMode.load(), audioProcessor.getAutoInputState());
 }
 
 juce::String CalvaneAudioProcessorEditor::deviceLineText() const
@@ -167,7 +167,7 @@ void CalvaneAudioProcessorEditor::paintStatusBar (juce::Graphics& g)
     if (aiToneEnabled && ! isEmptyArea (aiKeyStatusArea))
     {
         const auto a = aiKeyStatusArea;
-        const auto& key = audioProcessor.keyStatus;
+        const auto& key = audioProcessor.getKeyStatus();
         const bool found = key.state.load() == 2;
         fillRounded (g, a.toFloat(), 5.5f, alphaByte (p.hue.emerald, found ? 56 : 26));
         outlineRounded (g, a, 5.5f, 1.0f, alphaByte (p.hue.emerald, found ? 191 : 102));
@@ -274,6 +274,6 @@ void CalvaneAudioProcessorEditor::paintStatusBar (juce::Graphics& g)
 
     // CPU figure, at the right end of the bar: left of the docked assistant panel, which
     // covers the window's right side.
-    text (g, "CPU: " + juce::String (roundHalfAway (audioProcessor.cpuLoadPct.load())) + "%", cpuFigureArea(),
+    text (g, "CPU: " + juce::String (roundHalfAway (audioProcessor.getCpuLoadFigure())) + "%", cpuFigureArea(),
           juce::Justification::centredRight, p.textSecondary, 11.5f, true);
 }

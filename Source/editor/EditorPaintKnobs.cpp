@@ -16,7 +16,7 @@ std::optional<editorpaint::BalanceFix> CalvaneAudioProcessorEditor::currentBalan
     const auto* mic = audioProcessor.parameters.getRawParameterValue (paramid::micVolume);
     if (music == nullptr || mic == nullptr)
         return std::nullopt;
-    return balanceFixPreview (audioProcessor.balanceMeter.voiceOverMusicLu.load(), music->load(), mic->load());
+    return balanceFixPreview (audioProcessor.getBalanceMeter().voiceOverMusicLu.load(), music->load(), mic->load());
 }
 
 // The input meter's two bars; silent while the microphone is paused.

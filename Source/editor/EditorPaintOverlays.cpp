@@ -118,7 +118,7 @@ void CalvaneAudioProcessorEditor::paintBalanceChip (juce::Graphics& g)
         return;
     const auto& p = palette();
     const auto a = balanceChipArea;
-    const float v = audioProcessor.balanceMeter.voiceOverMusicLu.load();
+    const float v = audioProcessor.getBalanceMeter().voiceOverMusicLu.load();
     const bool problem = v > 9.0f || v < 3.0f;
     const bool hover = hoveredHeaderItem == 24;
     const auto accent = problem ? p.accentAmber : p.textSecondary;

@@ -17,7 +17,7 @@ bool CalvaneAudioProcessorEditor::musicThroughChain() const
 {
     if (musicThroughOverrideSet)
         return musicThroughOverride;
-    return audioProcessor.loopbackCapture != nullptr && audioProcessor.musicCaptureStatus.load() == 0;
+    return audioProcessor.getLoopbackCapture() != nullptr && audioProcessor.musicCaptureStatus.load() == 0;
 }
 
 // The main singer's name; known is false unless a stored singer has exactly that id.
@@ -26,7 +26,7 @@ juce::String CalvaneAudioProcessorEditor::mainSingerName (bool& known) const
     known = false;
     if (audioProcessor.activeSinger.isEmpty())
         return {};
-    for (const auto& singer : audioProcessor.singers.singers)
+    for (const auto& singer : audioProcessor.getSingers().singers)
         if (singer.id == audioProcessor.activeSinger)
         {
             known = true;
@@ -206,8 +206,8 @@ void CalvaneAudioProcessorEditor::paintKeyAdviceBanner (juce::Graphics& g, bool 
         return;
     const auto& p = palette();
 
-    const bool available = audioProcessor.adviceShown;
-    const juce::String sug = available ? TRANS ("Suggested") + " " + formatToneSteps (audioProcessor.adviceShift) : juce::String();
+    const bool available = audioProcessor.getKeyAdvice().shown;
+    const juce::String sug = available ? TRANS ("Suggested") + " " + formatToneSteps (audioProcessor.getKeyAdvice().shift) : juce::String();
     const juce::String prefixText = TRANS ("Change music key for");
     const int tF = textW (prefixText, 10.5f);
     const auto parts = keyAdviceBanner (musicCardArea, available ? textW (sug, 10.5f) : 0, tF, textW (singerName, 10.5f));
@@ -218,7 +218,7 @@ void CalvaneAudioProcessorEditor::paintKeyAdviceBanner (juce::Graphics& g, bool 
     // Animation times: the timer repaints while the fade or the pulse runs.
     const double now = uiclock::nowMs();
     BannerClock clock { keySuggestionShownAt, keySuggestionChangedAt, lastSuggestedSteps, lastSuggestionSerial };
-    advanceBannerClock (clock, available, audioProcessor.adviceShift, audioProcessor.adviceSerial, now);
+    advanceBannerClock (clock, available, audioProcessor.getKeyAdvice().shift, audioProcessor.getKeyAdvice().serial, now);
     keySuggestionShownAt = clock.shownAt;
     keySuggestionChangedAt = clock.changedAt;
     lastSuggestedSteps = clock.lastSteps;

@@ -163,7 +163,7 @@ void CalvaneAudioProcessorEditor::reloadUserPresets (bool force)
                6000);
     }
 
-    const auto catalogue = audioProcessor.presetCatalog->get();
+    const auto catalogue = audioProcessor.getPresetCatalog().get();
     const bool vietnamese = vietnameseShown();
     if (catalogue != nullptr
         && (force || catalogue->rev != onlinePresetsRevision || vietnamese != onlinePresetsVietnamese))
@@ -339,7 +339,7 @@ juce::String CalvaneAudioProcessorEditor::presetFavouriteKey (int id) const
 std::vector<PresetPicker::Entry> CalvaneAudioProcessorEditor::presetPickerEntries() const
 {
     std::vector<PresetPicker::Entry> entries;
-    const auto catalogue = audioProcessor.presetCatalog->get();
+    const auto catalogue = audioProcessor.getPresetCatalog().get();
     const bool english = i18n::isEnglish();
     const int selected = presetCombo.getSelectedId();
 
@@ -711,8 +711,8 @@ void CalvaneAudioProcessorEditor::showSingerMenu (juce::Rectangle<int> under)
     const auto activeId = audioProcessor.getActiveSingerId();
     if (activeId.isEmpty())
         return;
-    const auto choices = presetui::singerChoices (audioProcessor.singers, activeId,
-                                                  { audioProcessor.adviceShown, audioProcessor.adviceShift, audioProcessor.adviceSource },
+    const auto choices = presetui::singerChoices (audioProcessor.getSingers(), activeId,
+                                                  { audioProcessor.getKeyAdvice().shown, audioProcessor.getKeyAdvice().shift, audioProcessor.getKeyAdvice().source },
                                                   lookAndFeel.getPalette());
     const auto anchor = (under.getWidth() > 0 && under.getHeight() > 0) ? under : localAreaToGlobal (keyAdviceSingerArea);
     SafeEditor self (this);
@@ -728,16 +728,16 @@ void CalvaneAudioProcessorEditor::applySingerMenuChoice (int id, const juce::Str
     auto& p = audioProcessor;
     if (id >= 1 && id <= presetui::maxListedSingers)
     {
-        if (id > (int) p.singers.singers.size())
+        if (id > (int) p.getSingers().singers.size())
             return;
-        const auto chosen = p.singers.singers[(size_t) id - 1].id;
+        const auto chosen = p.getSingers().singers[(size_t) id - 1].id;
         if (chosen != p.activeSinger)
         {
             p.activeSinger = chosen;
-            p.adviceShown = false;
-            p.adviceShift = 0;
-            p.adviceSource = vocaldsp::voicerange::fromKey;
-            p.adviceTimer = 0.0f;
+            p.getKeyAdvice().shown = false;
+            p.getKeyAdvice().shift = 0;
+            p.getKeyAdvice().source = vocaldsp::voicerange::fromKey;
+            p.getKeyAdvice().timer = 0.0f;
             ++p.singersRevision;
             repaint (keyCardArea.expanded (0, 10));
         }
@@ -756,7 +756,7 @@ void CalvaneAudioProcessorEditor::applySingerMenuChoice (int id, const juce::Str
 
 void CalvaneAudioProcessorEditor::showSingerRenameDialog (const juce::String& singerId)
 {
-    const auto* singer = singerWithId (audioProcessor.singers, singerId);
+    const auto* singer = singerWithId (audioProcessor.getSingers(), singerId);
     if (singer == nullptr)
         return;
 
@@ -770,7 +770,7 @@ void CalvaneAudioProcessorEditor::showSingerRenameDialog (const juce::String& si
         if (cleaned.isEmpty())
             return;
         editor.audioProcessor.reloadVoiceProfiles();
-        for (const auto& s : editor.audioProcessor.singers.singers)
+        for (const auto& s : editor.audioProcessor.getSingers().singers)
             if (voiceprofiles::cleanName (s.name).equalsIgnoreCase (cleaned) && s.id != singerId)
             {
                 toast (editor, StudioToast::Type::warning, TRANS ("\"%1\" already exists").replace ("%1", s.name),
@@ -787,7 +787,7 @@ void CalvaneAudioProcessorEditor::showSingerRenameDialog (const juce::String& si
 
 void CalvaneAudioProcessorEditor::confirmRemoveSinger (const juce::String& singerId)
 {
-    const auto* singer = singerWithId (audioProcessor.singers, singerId);
+    const auto* singer = singerWithId (audioProcessor.getSingers(), singerId);
     if (singer == nullptr)
         return;
     const auto name = singer->name;
@@ -812,13 +812,13 @@ void CalvaneAudioProcessorEditor::confirmRemoveSinger (const juce::String& singe
 void CalvaneAudioProcessorEditor::applyKeySuggestion()
 {
     const auto activeId = audioProcessor.getActiveSingerId();
-    if (activeId.isEmpty() || ! audioProcessor.adviceShown)
+    if (activeId.isEmpty() || ! audioProcessor.getKeyAdvice().shown)
         return;
-    const int steps = audioProcessor.adviceShift;
+    const int steps = audioProcessor.getKeyAdvice().shift;
     if (songTransposeForSuggestion == nullptr || ! songTransposeForSuggestion (steps))
         setMusicTranspose (steps);
 
-    const auto* singer = singerWithId (audioProcessor.singers, activeId);
+    const auto* singer = singerWithId (audioProcessor.getSingers(), activeId);
     const auto name = singer != nullptr ? singer->name : juce::String();
     toast (*this, StudioToast::Type::success, TRANS ("Beat moved to suit %1").replace ("%1", name),
            TRANS ("Transpose %1. Use - / + if you'd like it a little different.").replace ("%1", formatToneSteps (steps)), 3500);

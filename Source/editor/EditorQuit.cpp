@@ -86,7 +86,7 @@ void quitOnceTakesAreWritten (juce::Component::SafePointer<CalvaneAudioProcessor
 CalvaneAudioProcessorEditor::QuitStops CalvaneAudioProcessorEditor::whatQuitStops() const
 {
     QuitStops stops;
-    stops.recording = audioProcessor.sessionRecorder.isRecording();
+    stops.recording = audioProcessor.getSessionRecorder().isRecording();
     stops.live = audioProcessor.livestreamOutputRunning() || (livePage != nullptr && livePage->cameraPill().state == 1);
     stops.karaoke = karaokeWindow != nullptr && karaokeWindow->isVisible();
     return stops;
@@ -176,9 +176,9 @@ void CalvaneAudioProcessorEditor::askBeforeQuitting (QuitStops stops, std::funct
         self->appDialog->close();
         // The recorder is asked again: a take that ended meanwhile is not stopped twice,
         // one started meanwhile is stopped and saved as with the Stop button.
-        if (auto& recorder = self->audioProcessor.sessionRecorder; recorder.isRecording())
+        if (auto& recorder = self->audioProcessor.getSessionRecorder(); recorder.isRecording())
             recorder.stop();
-        quitOnceTakesAreWritten (self, &self->audioProcessor.sessionRecorder, quit, std::make_shared<QuitWait>());
+        quitOnceTakesAreWritten (self, &self->audioProcessor.getSessionRecorder(), quit, std::make_shared<QuitWait>());
     };
     auto cancel = [self]
     {

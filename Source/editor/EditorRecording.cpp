@@ -83,7 +83,7 @@ juce::String CalvaneAudioProcessorEditor::recordingSpaceLine() const
 {
     // The recordings folder may not exist yet: the recorder measures the nearest folder
     // that does, as it does before a take.
-    const auto free = audioProcessor.sessionRecorder.freeBytesFor (SessionRecorder::getDefaultRecordingsFolder());
+    const auto free = audioProcessor.getSessionRecorder().freeBytesFor (SessionRecorder::getDefaultRecordingsFolder());
     const double perSecond = takeBytesPerFrame (audioProcessor.getRecordStems()) * countingRate (audioProcessor.getSampleRate());
     return TRANS ("%size% free - about %time% of recording")
         .replace ("%size%", RecordingPanel::formatBytes (free))
@@ -92,7 +92,7 @@ juce::String CalvaneAudioProcessorEditor::recordingSpaceLine() const
 
 void CalvaneAudioProcessorEditor::showRecordingModal()
 {
-    const bool recording = audioProcessor.sessionRecorder.isRecording();
+    const bool recording = audioProcessor.getSessionRecorder().isRecording();
     const int mask = audioProcessor.getRecordStems();
     const auto& p = lookAndFeel.getPalette();
     const juce::Colour plain;
@@ -246,7 +246,7 @@ void CalvaneAudioProcessorEditor::showRecordTracksGuide (int mask)
 static std::optional<SessionRecorder::Take> startOrStopTake (CalvaneAudioProcessor& processor,
                                                              const std::function<void (const juce::String&, const juce::String&)>& toast)
 {
-    auto& recorder = processor.sessionRecorder;
+    auto& recorder = processor.getSessionRecorder();
     if (recorder.isRecording())
     {
         recorder.stop();
@@ -351,7 +351,7 @@ juce::File CalvaneAudioProcessorEditor::nameTakeAfterSong (const juce::File& tak
 //==============================================================================
 bool CalvaneAudioProcessorEditor::afterLastTakeIsWritten (std::function<void()> action)
 {
-    const auto writing = audioProcessor.sessionRecorder.getLastTake().writing;
+    const auto writing = audioProcessor.getSessionRecorder().getLastTake().writing;
     if (writing == nullptr || writing->isDone())
         return true;
     showWindowToast ((int) StudioToast::Type::info, TRANS ("Still writing the take to the disk"),
@@ -390,7 +390,7 @@ void CalvaneAudioProcessorEditor::showRecordingsBrowser (const juce::File& folde
     auto subtitle = plainSubtitle;
     if (justSaved)
     {
-        const auto& recorder = audioProcessor.sessionRecorder;
+        const auto& recorder = audioProcessor.getSessionRecorder();
         subtitle = recorder.getDroppedSamples() > 0
                        ? TRANS ("Saved, but the disk was too slow: a few moments are missing")
                        : TRANS ("Saved %duration% - listen back before you post it")

@@ -54,7 +54,7 @@ void steerMusicCapture (CalvaneAudioProcessor& processor, int index)
     auto* capture = processor.getLoopbackCapture();
     if (capture == nullptr)
         return;
-    processor.musicReprimeRequested.store (true);
+    processor.requestMusicReprime();
     capture->selectedDevice.store (index);
     capture->cableSelected.store (index >= 0);
     capture->restartRequested.store (true);
@@ -694,7 +694,7 @@ void CalvaneAudioProcessorEditor::showSystemAudioHealthModal()
     const juce::String streamPrefix ("Livestream (OBS / TikTok): ");
     if (livestream.isEmpty())
         StudioModal::addInfoItem (menu, 905, streamPrefix + TRANS ("off"), StudioIcons::broadcast, p.textMuted);
-    else if (audioProcessor.mixOutSink != nullptr && audioProcessor.mixOutSink->isRunning())
+    else if (audioProcessor.getMixOutSink() != nullptr && audioProcessor.getMixOutSink()->isRunning())
         StudioModal::addInfoItem (menu, 905, streamPrefix + livestream, StudioIcons::broadcast, p.accentGreen);
     else
         StudioModal::addInfoItem (menu, 905, streamPrefix + livestream + TRANS (" stopped (device unplugged or reconfigured)"),
@@ -756,7 +756,7 @@ void CalvaneAudioProcessorEditor::showSystemAudioHealthModal()
         {
             if (capture != nullptr)
             {
-                self->audioProcessor.musicReprimeRequested.store (true);
+                self->audioProcessor.requestMusicReprime();
                 capture->setMacAutoRouteToLoopback (false, {});
             }
             self->refreshAudioDeviceState();
@@ -824,7 +824,7 @@ bool CalvaneAudioProcessorEditor::enableMacAutoLoopbackWithPinning (bool enable)
     bool result = false;
     if (auto* capture = audioProcessor.getLoopbackCapture())
     {
-        audioProcessor.musicReprimeRequested.store (true);
+        audioProcessor.requestMusicReprime();
         result = capture->setMacAutoRouteToLoopback (enable, {});
     }
     refreshAudioDeviceState();

@@ -15,9 +15,9 @@
 juce::String CalvaneAudioProcessorEditor::savedTakeSubtitle (const juce::File& takeFolder) const
 {
     // The sizes are those of the finished files: until then the line says why they are not shown.
-    if (! audioProcessor.sessionRecorder.getLastTake().isWritten())
+    if (! audioProcessor.getSessionRecorder().getLastTake().isWritten())
         return TRANS ("Saved, still writing to the disk...");
-    if (audioProcessor.sessionRecorder.getDroppedSamples() > 0)
+    if (audioProcessor.getSessionRecorder().getDroppedSamples() > 0)
         return TRANS ("Saved, but the disk was too slow: a few moments are missing");
     juce::int64 bytes = 0;
     const auto files = takeFolder.findChildFiles (juce::File::findFiles, false, "*.wav");
@@ -38,7 +38,7 @@ void CalvaneAudioProcessorEditor::showSavedTakePopup (const juce::File& takeFold
     // outcome. Aligning and writing take a while, so they run off the message thread.
     if (takecomp::PunchTarget target; takecomp::takeArmedPunch (target))
     {
-        juce::Thread::launch ([self, target, takeFolder, seconds, fromKaraoke, writing = audioProcessor.sessionRecorder.getLastTake().writing]
+        juce::Thread::launch ([self, target, takeFolder, seconds, fromKaraoke, writing = audioProcessor.getSessionRecorder().getLastTake().writing]
         {
             // The new take's files are read once they are all on the disk.
             if (writing != nullptr)
@@ -119,7 +119,7 @@ void CalvaneAudioProcessorEditor::showSavedTakePopup (const juce::File& takeFold
                 if (self == nullptr)
                     return;
                 self->appDialog->close();
-                auto& player = self->audioProcessor.takePlayer;
+                auto& player = self->audioProcessor.getTakePlayer();
                 if (player.loadedPath.isNotEmpty() && juce::File (player.loadedPath).isAChildOf (folder))
                     player.unload();
                 const bool deleted = takefolder::deleteFolder (folder);
@@ -173,7 +173,7 @@ void CalvaneAudioProcessorEditor::showSavedTakePopup (const juce::File& takeFold
     juce::Component::SafePointer<SavedTakeDialog> shown (dialog.get());
     // Looked at once: a take that is finished between here and the end still gets the
     // subtitle of its files from the first look of the poll.
-    const auto writing = audioProcessor.sessionRecorder.getLastTake().writing;
+    const auto writing = audioProcessor.getSessionRecorder().getLastTake().writing;
     const bool stillWriting = writing != nullptr && ! writing->isDone();
     appDialog->begin (TRANS ("Saved %duration%").replace ("%duration%", RecordingPanel::formatDuration (seconds, false)),
                       savedTakeSubtitle (takeFolder), StudioModal::micIcon, 520);

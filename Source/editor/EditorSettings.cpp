@@ -275,12 +275,12 @@ std::vector<SettingsPanel::Row> CalvaneAudioProcessorEditor::audioSettingsRows()
                              TRANS ("Finds the frequencies your speakers feed back on and blocks them in advance (about 20 seconds)")));
 
     std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numSlots> notches;
-    const int active = audioProcessor.feedbackSuppressor.snapshot (notches);
+    const int active = audioProcessor.getFeedbackSuppressor().snapshot (notches);
     int fixed = 0;
     for (const auto& notch : notches)
         fixed += notch.active && notch.fixed ? 1 : 0;
     auto blocked = makeRow (notchesRow, Row::action, 25, TRANS ("Blocked frequencies"),
-                            blockedFrequenciesHint (active, fixed, (int) audioProcessor.feedbackSuppressor.detectionCount.load()));
+                            blockedFrequenciesHint (active, fixed, (int) audioProcessor.getFeedbackSuppressor().detectionCount.load()));
     blocked.enabled = active > 0;
     rows.push_back (blocked);
     return rows;
@@ -408,9 +408,9 @@ std::unique_ptr<juce::Component> CalvaneAudioProcessorEditor::makeAboutSettingsP
     info.owner = makersettings::kAboutOwner;
     info.updateStatus = [self]() -> juce::String
     {
-        if (self == nullptr || self->audioProcessor.updateManager == nullptr)
+        if (self == nullptr || self->audioProcessor.getUpdateManager() == nullptr)
             return {};
-        auto& manager = *self->audioProcessor.updateManager;
+        auto& manager = *self->audioProcessor.getUpdateManager();
         const bool available = manager.updateAvailable.load();
         return updateStatusLine (available, manager.status.load(), available ? manager.getReleaseInfo().latestVersion : juce::String());
     };

@@ -145,7 +145,7 @@ AppSnapshot appSnapshot (CalvaneAudioProcessor& processor)
     s.changedSincePreset = processor.presetValuesChanged();
 
     const auto active = processor.getActiveSingerId();
-    for (const auto& singer : processor.singers.singers)
+    for (const auto& singer : processor.getSingers().singers)
         if (singer.id == active && active.isNotEmpty())
         {
             if (singer.range.high > singer.range.low)

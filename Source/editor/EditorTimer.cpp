@@ -49,9 +49,9 @@ CalvaneAudioProcessorEditor::TimerReadings CalvaneAudioProcessorEditor::timerRea
 {
     TimerReadings r;
     auto& p = audioProcessor;
-    r.scoreRevision = p.scoreSettingsRevision.load();
+    r.scoreRevision = p.getScoreSettingsRevision();
     r.recording = processorRecording();
-    r.recordedSeconds = r.recording ? (int) p.sessionRecorder.getRecordedSeconds() : 0;
+    r.recordedSeconds = r.recording ? (int) p.getSessionRecorder().getRecordedSeconds() : 0;
     r.pitchHz = p.detectedPitchHz.load();
     const auto input = inputMeterLevels();   // silent while the microphone is paused
     r.inputLevel = input.first;
@@ -59,16 +59,16 @@ CalvaneAudioProcessorEditor::TimerReadings CalvaneAudioProcessorEditor::timerRea
     r.outputLevel = p.outputMeterLeft.load();
     r.outputPeak = p.outputMeterRight.load();
     r.limiterReductionDb = p.streamReductionDb.load();
-    r.balanceValid = p.balanceMeter.balanceValid.load();
-    r.balance = p.balanceMeter.voiceOverMusicLu.load();
-    r.cpuPercent = p.cpuLoadPct.load();
-    r.keyState = p.keyStatus.state.load();
-    r.key = p.keyStatus.key.load();
-    r.scale = p.keyStatus.scale.load();
-    r.keyConfidence = p.keyStatus.confidence.load();
-    r.keyProgress = p.keyStatus.progress.load();
+    r.balanceValid = p.getBalanceMeter().balanceValid.load();
+    r.balance = p.getBalanceMeter().voiceOverMusicLu.load();
+    r.cpuPercent = p.getCpuLoadFigure();
+    r.keyState = p.getKeyStatus().state.load();
+    r.key = p.getKeyStatus().key.load();
+    r.scale = p.getKeyStatus().scale.load();
+    r.keyConfidence = p.getKeyStatus().confidence.load();
+    r.keyProgress = p.getKeyStatus().progress.load();
     r.inputChannelMode = p.inputChannelMode.load();
-    r.musicCapture = p.loopbackCapture != nullptr ? p.musicCaptureStatus.load() : -1;
+    r.musicCapture = p.getLoopbackCapture() != nullptr ? p.musicCaptureStatus.load() : -1;
     if (timerReadingsForTests)
         timerReadingsForTests (r);
     return r;
@@ -154,7 +154,7 @@ void CalvaneAudioProcessorEditor::timerCallback()
         aiKeyPulsePhase = std::fmod (aiKeyPulsePhase + 0.024f, 1.0f);
 
     // 12: a server answer asked for the update dialog; the request is taken once.
-    if (audioProcessor.updateManager != nullptr && audioProcessor.updateManager->promptPending.exchange (false))
+    if (audioProcessor.getUpdateManager() != nullptr && audioProcessor.getUpdateManager()->promptPending.exchange (false))
     {
         if (appDialog != nullptr && appDialog->isVisible())
             appDialog->close();
@@ -247,9 +247,9 @@ int CalvaneAudioProcessorEditor::fullFingerprint (const TimerReadings& now) cons
         f.add ((juce::int64) transpose->load());
     f.add (musicThroughChain() ? 1 : 0);
     f.add (audioProcessor.singersRevision);
-    if (audioProcessor.adviceShown)
+    if (audioProcessor.getKeyAdvice().shown)
     {
-        f.add (audioProcessor.adviceShift);
+        f.add (audioProcessor.getKeyAdvice().shift);
         const double ms = uiclock::nowMs();
         // The advice chip's entrance and change animations: a new value on every tick.
         if (ms - keySuggestionShownAt < 400.0 || ms - keySuggestionChangedAt < 1400.0)
@@ -270,7 +270,7 @@ void CalvaneAudioProcessorEditor::runNotificationDuties()
     if (centre != nullptr)
         centre->libraryAvailable = hasLiveTab();
 
-    auto* updates = audioProcessor.updateManager.get();
+    auto* updates = audioProcessor.getUpdateManager();
     const bool available = updates != nullptr && updates->updateAvailable.load();
     const bool required = available && updates->updateRequired.load();
     const auto release = releaseInfo();   // copied under the update manager's lock
@@ -311,7 +311,7 @@ void CalvaneAudioProcessorEditor::runNotificationDuties()
             showWindowToast ((int) StudioToast::Type::info, item.title, item.body, 7000);
     }
 
-    if (audioProcessor.stemsNoticePending.exchange (false))
+    if (audioProcessor.getStateMarks().stemsNoticePending.exchange (false))
         showWindowToast ((int) StudioToast::Type::info, TRANS ("Takes now keep 4 files"),
                          TRANS ("So notes and the voice can be fixed after singing, each take keeps Mix, Voice, Music and the raw mic (about 75 MB per minute). Change it in Audio Rec."),
                          9000);

@@ -96,7 +96,7 @@ void CalvaneAudioProcessorEditor::toggleUpdatePopover()
     updatePopover->currentVersion = release.currentVersion;
     updatePopover->installerSize = release.installerSize;
     updatePopover->changes = updateChanges (release);
-    updatePopover->offer = audioProcessor.updateManager != nullptr ? UpdateOffer::of (*audioProcessor.updateManager) : UpdateOffer();
+    updatePopover->offer = audioProcessor.getUpdateManager() != nullptr ? UpdateOffer::of (*audioProcessor.getUpdateManager()) : UpdateOffer();
     updatePopover->relayout();
     updatePopover->repaint();
     updatePopover->showUnder (*this, versionChipArea, false);

@@ -184,8 +184,8 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     calibrationOverlay->onVoiceRange = [this]
     {
         juce::String id;
-        for (const auto& singer : audioProcessor.singers.singers)
-            if (singer.id == audioProcessor.singers.main)
+        for (const auto& singer : audioProcessor.getSingers().singers)
+            if (singer.id == audioProcessor.getSingers().main)
                 id = singer.id;
         openVoiceRange (id);
     };
@@ -232,9 +232,9 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
                                             [self] { if (self != nullptr) self->bringMainWindowToFront(); });
     }
 
-    if (audioProcessor.updateManager != nullptr)
+    if (audioProcessor.getUpdateManager() != nullptr)
     {
-        updateDialog = std::make_unique<UpdateModal> (*audioProcessor.updateManager, lookAndFeel);
+        updateDialog = std::make_unique<UpdateModal> (*audioProcessor.getUpdateManager(), lookAndFeel);
         updateDialog->host = this;
         updateDialog->onStateChanged = [this] { resized(); repaint(); };
         updateDialog->onClosed = [this] { repaint(); };
@@ -408,8 +408,8 @@ bool CalvaneAudioProcessorEditor::parameterOn (const char* id) const
 
 UpdateManager::ReleaseInfo CalvaneAudioProcessorEditor::releaseInfo() const
 {
-    if (audioProcessor.updateManager != nullptr)
-        return audioProcessor.updateManager->getReleaseInfo();
+    if (audioProcessor.getUpdateManager() != nullptr)
+        return audioProcessor.getUpdateManager()->getReleaseInfo();
     UpdateManager::ReleaseInfo none;
     return none;
 }
@@ -418,7 +418,7 @@ bool CalvaneAudioProcessorEditor::processorRecording() const
 {
     if (recordingOverrideSet)
         return recordingOverrideForTests;
-    return audioProcessor.sessionRecorder.isRecording();
+    return audioProcessor.getSessionRecorder().isRecording();
 }
 
 void CalvaneAudioProcessorEditor::setPaintStateForTests (int hoveredItem, int unreadCount, int voicePage)

@@ -47,7 +47,7 @@ class ProcessorRecordingEngine final : public RecordingEngine
 public:
     explicit ProcessorRecordingEngine (Processor& p) : processor (p) {}
 
-    SessionRecorder& recorder() override { return processor.sessionRecorder; }
+    SessionRecorder& recorder() override { return processor.getSessionRecorder(); }
     bool startRecording (juce::String& error, const juce::File& folder, int mask) override
     {
         return processor.startRecording (error, folder, mask);
@@ -55,7 +55,7 @@ public:
     double sampleRate() const override { return processor.getSampleRate(); }
     void copyLevels (float* destination, int count) const override
     {
-        const auto& history = processor.streamPeakHistory;
+        const auto& history = processor.getStreamPeakHistory();
         constexpr int size = std::remove_cvref_t<decltype (history)>::size;
         const int n = juce::jlimit (0, size, count);
         const int next = history.index.load (std::memory_order_acquire);
@@ -79,7 +79,7 @@ private:
 
 // Accepted where a surface is built from the audio processor itself.
 template <typename T>
-concept RecordingProcessor = requires (T& p) { p.sessionRecorder; p.streamPeakHistory; };
+concept RecordingProcessor = requires (T& p) { p.getSessionRecorder(); p.getStreamPeakHistory(); };
 
 //==============================================================================
 // The strip from which the singer starts and stops a take and sees whether the program

@@ -80,9 +80,7 @@ TEST_F (CameraLink, LatenciesAddTheProcessingTheDevicesAndTheOutputPath)
 {
     p->setRateAndBufferSizeDetails (48000.0, 256);
     p->setLatencySamples (480);
-    p->inputDeviceLatencyMs.store (2.0);
-    p->deviceBufferMs.store (5.3);
-    p->outputDeviceLatencyMs.store (4.0);
+    p->setDeviceLatenciesMs (2.0, 5.3, 4.0);
 
     // Ordinary output: the device's own output latency.
     EXPECT_NEAR (link->audioLatencyMs(), 10.0 + 2.0 + 5.3 + 4.0, 1.0e-9);
@@ -98,7 +96,7 @@ TEST_F (CameraLink, LatenciesAddTheProcessingTheDevicesAndTheOutputPath)
     // Mix-out open: the ring's 20 ms, the mix-out device (10 ms here) and 10.7 ms;
     // the stream delay counts for the tap only.
     openMixOut();
-    EXPECT_EQ (p->mixOutLatencyMs.load(), 10.0);
+    EXPECT_EQ (p->getMixOutLatencyMs(), 10.0);
     const double path = 20.0 + 10.0 + 10.7;
     EXPECT_NEAR (link->audioLatencyMs(), 17.3 + path, 1.0e-9);
     EXPECT_NEAR (link->streamTapToAppMs(), path, 1.0e-9);

@@ -53,9 +53,9 @@ TEST_F (MixOutSelection, ChoosingAnOutputOpensItAndRemembersIt)
     CalvaneAudioProcessor p;
     juce::String error;
     ASSERT_TRUE (p.setMixOutDevice ("  OBS Capture", error)) << error;
-    EXPECT_TRUE (p.mixOutActive.load());
+    EXPECT_TRUE (p.isMixOutActive());
     EXPECT_EQ (p.getMixOutDeviceName(), "OBS Capture");
-    EXPECT_EQ (p.mixOutLatencyMs.load(), 10.0);
+    EXPECT_EQ (p.getMixOutLatencyMs(), 10.0);
     EXPECT_EQ (stored(), "OBS Capture");
     EXPECT_EQ (server->liveStreamCount (true), 1);
 
@@ -71,9 +71,9 @@ TEST_F (MixOutSelection, ChoosingAnOutputOpensItAndRemembersIt)
 
     // An empty name closes it and forgets the choice.
     ASSERT_TRUE (p.setMixOutDevice ({}, error));
-    EXPECT_FALSE (p.mixOutActive.load());
+    EXPECT_FALSE (p.isMixOutActive());
     EXPECT_EQ (p.getMixOutDeviceName(), "");
-    EXPECT_EQ (p.mixOutLatencyMs.load(), 0.0);
+    EXPECT_EQ (p.getMixOutLatencyMs(), 0.0);
     EXPECT_EQ (stored(), "");
     EXPECT_EQ (server->liveStreamCount (true), 0);
 }
@@ -95,11 +95,11 @@ TEST_F (MixOutSelection, AFailedOpenSaysWhyLeavesNothingOpenAndKeepsTheStoredCho
         server->failPlays = false;
 
         EXPECT_EQ (error, c.error);
-        EXPECT_FALSE (p.mixOutActive.load());
+        EXPECT_FALSE (p.isMixOutActive());
         EXPECT_EQ (server->liveStreamCount (true), 0);
         // Nothing of the closed output lingers for the routing screen or the camera.
         EXPECT_EQ (p.getMixOutDeviceName(), "");
-        EXPECT_EQ (p.mixOutLatencyMs.load(), 0.0);
+        EXPECT_EQ (p.getMixOutLatencyMs(), 0.0);
         // The last working choice stays stored, so the next start tries it again.
         EXPECT_EQ (stored(), "OBS Capture");
     }
@@ -112,7 +112,7 @@ TEST_F (MixOutSelection, AnUnknownStreamLatencyIsTakenFromTheDevice)
     juce::String error;
     ASSERT_TRUE (p.setMixOutDevice ("OBS Capture", error));
     // The fake output reports 20 ms now and is configured for 20 ms: 960 + 960 frames at 48 kHz.
-    EXPECT_DOUBLE_EQ (p.mixOutLatencyMs.load(), 40.0);
+    EXPECT_DOUBLE_EQ (p.getMixOutLatencyMs(), 40.0);
 }
 
 TEST_F (MixOutSelection, TheStoredOutputOpensAtStartAndAMissingOneIsLeftClosed)
@@ -120,14 +120,14 @@ TEST_F (MixOutSelection, TheStoredOutputOpensAtStartAndAMissingOneIsLeftClosed)
     useStoredChoice ("Meeting Output");
     {
         CalvaneAudioProcessor p;
-        EXPECT_TRUE (p.mixOutActive.load());
+        EXPECT_TRUE (p.isMixOutActive());
         EXPECT_EQ (p.getMixOutDeviceName(), "Meeting Output");
     }
     EXPECT_EQ (server->liveStreamCount (true), 0);   // the processor closes it on the way out
 
     useStoredChoice ("Gone Device");
     CalvaneAudioProcessor p;
-    EXPECT_FALSE (p.mixOutActive.load());
+    EXPECT_FALSE (p.isMixOutActive());
     EXPECT_EQ (p.getMixOutDeviceName(), "");
     EXPECT_EQ (stored(), "Gone Device");
 }

@@ -40,7 +40,7 @@ TEST_F (MusicPathReference, EveryStageOnGivesTheStoredBytes)
         set (CalvaneAudioProcessor::musicEqParamId (band, "GAIN").toRawUTF8(), band % 2 == 0 ? 5.0f : -4.0f);
 
     RecordingFeed feed;
-    p->recorderFeed = &feed;
+    p->setRecorderFeed (&feed);
     MusicProducer producer (*p, 48000.0, 480, musicSide (440.0, 554.4, 48000.0), musicSide (392.0, 587.3, 48000.0));
     // The voice sings in bursts, so that the vocal space cuts and lets go.
     const Signal voice = [] (long long k)

@@ -51,7 +51,7 @@ TEST (Processor, FirstStartBuildsEveryServiceWithItsStartValues)
     EXPECT_NE (p.getSupportMonitor(), nullptr);
     EXPECT_TRUE (p.getSupportMonitor()->isTimerRunning());
     EXPECT_EQ (p.getSupportMonitor()->getTimerInterval(), 1000);
-    EXPECT_FALSE (p.mixOutActive.load());
+    EXPECT_FALSE (p.isMixOutActive());
 
     // Every EQ band field has its cached handle.
     for (auto& band : p.eqBandValues)
@@ -108,7 +108,7 @@ TEST (Processor, MixOutDeviceThatCannotOpenKeepsTheStoredChoice)
 {
     useSettings ({ { "mixOutDevice", "Stream Cable" } });
     CalvaneAudioProcessor p;   // the stored device is tried at start; failing is quiet
-    EXPECT_FALSE (p.mixOutActive.load());
+    EXPECT_FALSE (p.isMixOutActive());
     EXPECT_EQ (sharedsettings::open()->getValue ("mixOutDevice"), "Stream Cable");
 
     juce::String error;
@@ -124,7 +124,7 @@ TEST (Processor, MixOutDeviceThatCannotOpenKeepsTheStoredChoice)
 
     EXPECT_TRUE (p.setMixOutDevice ({}, error));
     EXPECT_EQ (p.getMixOutDeviceName(), "");
-    EXPECT_EQ (p.mixOutLatencyMs.load(), 0.0);
+    EXPECT_EQ (p.getMixOutLatencyMs(), 0.0);
     EXPECT_TRUE (sharedsettings::open()->containsKey ("mixOutDevice"));
     EXPECT_EQ (sharedsettings::open()->getValue ("mixOutDevice"), "");
 }

@@ -143,9 +143,9 @@ TEST_F (BlockDriver, EmptyBlocksOnlyCount)
     prepare();
     block (256, sine (220.0, 0.2f));
     const int counted = p->blockCounter.load();
-    const float figure = p->cpuLoadPct.load();
-    const int current = p->healthMeter.current.load();
-    const int blocks = p->healthMeter.windows[(size_t) current].blocks.load();
+    const float figure = p->getCpuLoadFigure();
+    const int current = p->getAudioHealthMeter().current.load();
+    const int blocks = p->getAudioHealthMeter().windows[(size_t) current].blocks.load();
     takeScores();
 
     juce::AudioBuffer<float> empty (2, 0);
@@ -153,15 +153,15 @@ TEST_F (BlockDriver, EmptyBlocksOnlyCount)
     p->processBlock (empty, midi);
 
     EXPECT_EQ (p->blockCounter.load(), counted + 1);
-    EXPECT_EQ (p->cpuLoadPct.load(), figure);
-    EXPECT_EQ (p->healthMeter.current.load(), current);
-    EXPECT_EQ (p->healthMeter.windows[(size_t) current].blocks.load(), blocks);
+    EXPECT_EQ (p->getCpuLoadFigure(), figure);
+    EXPECT_EQ (p->getAudioHealthMeter().current.load(), current);
+    EXPECT_EQ (p->getAudioHealthMeter().windows[(size_t) current].blocks.load(), blocks);
     EXPECT_TRUE (takeScores().empty());
 
     // A real block moves the figure and is counted by the meter.
     block (256, sine (220.0, 0.2f));
-    EXPECT_NE (p->cpuLoadPct.load(), figure);
-    EXPECT_NEAR (p->healthMeter.deadlineMs.load(), 256.0f / 48.0f, 1.0e-3f);
+    EXPECT_NE (p->getCpuLoadFigure(), figure);
+    EXPECT_NEAR (p->getAudioHealthMeter().deadlineMs.load(), 256.0f / 48.0f, 1.0e-3f);
 }
 
 TEST_F (BlockDriver, BlocksBeforeThePreparationAreSilent)

@@ -183,7 +183,7 @@ struct RealtimeFixture : ::testing::Test
     void TearDown() override
     {
         if (p != nullptr)
-            p->recorderFeed = nullptr;
+            p->setRecorderFeed (nullptr);
         p.reset();
     }
 
@@ -260,14 +260,14 @@ struct RealtimeFixture : ::testing::Test
     std::vector<audiopath::ScoreEntry> takeScores()
     {
         std::vector<audiopath::ScoreEntry> out;
-        p->scoreRing.drain ([&] (const audiopath::ScoreEntry& e) { out.push_back (e); });
+        p->getScoreRing().drain ([&] (const audiopath::ScoreEntry& e) { out.push_back (e); });
         return out;
     }
 
     std::vector<audiopath::PitchEntry> takePitches()
     {
         std::vector<audiopath::PitchEntry> out;
-        p->pitchRing.drain ([&] (const audiopath::PitchEntry& e) { out.push_back (e); });
+        p->getPitchRing().drain ([&] (const audiopath::PitchEntry& e) { out.push_back (e); });
         return out;
     }
 };

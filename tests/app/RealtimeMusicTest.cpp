@@ -43,7 +43,7 @@ struct MusicSide : RealtimeFixture
         for (auto& stream : feed.streams)
             stream.clear();
         set (paramid::musicVolume, 100.0f);
-        p->recorderFeed = &feed;
+        p->setRecorderFeed (&feed);
     }
 
     // The backing music that reached the recorder (aligned, without the voice).
@@ -248,12 +248,12 @@ TEST_F (MusicSide, MusicEqShapesTheMusicUnlessCompareIsHeld)
     MusicProducer producer (*p, 48000.0, 480, sine (800.0, 0.05f));
 
     play (producer, 1.5, 512);
-    EXPECT_TRUE (p->musicEqEngaged.load());
+    EXPECT_TRUE (p->isMusicEqEngaged());
     EXPECT_NEAR (amplitudeAt (backingLeft(), 0.5, 800.0), 0.05 * 3.98, 0.02);
 
     p->musicCompareHeld.store (true);
     play (producer, 1.0, 512);
-    EXPECT_TRUE (p->musicEqEngaged.load());
+    EXPECT_TRUE (p->isMusicEqEngaged());
     EXPECT_NEAR (amplitudeAt (backingLeft(), 0.5, 800.0), 0.05, 0.003);
 }
 
@@ -272,12 +272,12 @@ TEST_F (MusicSide, VocalSpaceCutsTheMusicWhileTheSingerSings)
         producer.advance (512, rate);
         block (512, sine (1000.0, 0.2f));
     }
-    EXPECT_FLOAT_EQ (p->vocalSpace.cutPublished.load(), 6.0f);
+    EXPECT_FLOAT_EQ (p->getVocalSpace().cutPublished.load(), 6.0f);
     EXPECT_NEAR (amplitudeAt (backingLeft(), 0.5, 2000.0), 0.05, 0.005);
 
     // The singer stops: the cut releases and the music is whole again.
     play (producer, 3.0, 512);
-    EXPECT_EQ (p->vocalSpace.cutPublished.load(), 0.0f);
+    EXPECT_EQ (p->getVocalSpace().cutPublished.load(), 0.0f);
     EXPECT_NEAR (amplitudeAt (backingLeft(), 0.5, 2000.0), 0.1, 0.005);
 }
 
@@ -535,15 +535,15 @@ TEST_F (MusicSide, TheChainGivesTheSameSamplesForAFixedSongAndVoice)
             const double t = (double) done / c.rate;
             p->musicCompareHeld.store (t >= 3.0 && t < 4.0);
             if (next == 300)
-                p->songLeveller.resetRequest.store (true);
+                p->getSongLeveller().resetRequest.store (true);
             if (next == 400)
                 set ("MUSIC_LEVEL_TARGET", 0.0f);
             const int n = sizes[next % 4];
             producer.advance (n, c.rate);
             block (n, voice);
             done += n;
-            deepestCut = std::max (deepestCut, p->vocalSpace.cutPublished.load());
-            largestGain = std::max (largestGain, std::abs (p->songLeveller.gainDbPublished.load()));
+            deepestCut = std::max (deepestCut, p->getVocalSpace().cutPublished.load());
+            largestGain = std::max (largestGain, std::abs (p->getSongLeveller().gainDbPublished.load()));
         }
 
         // The stages worked on the music the checksum covers.

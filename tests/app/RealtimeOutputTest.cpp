@@ -43,7 +43,7 @@ struct Outputs : RealtimeFixture
         deviceRight.clear();
         set (paramid::musicVolume, 100.0f);
         set (paramid::monitorLevel, 100.0f);
-        p->recorderFeed = &feed;
+        p->setRecorderFeed (&feed);
     }
 
     const std::vector<float>& mixLeft() const { return feed.streams[0]; }
@@ -67,14 +67,14 @@ TEST_F (Outputs, StreamMusicIsDelayedByTheRoundTripAndTheVoiceChain)
 {
     p->karaokeWindow.store (true);
     prepare (48000.0);
-    p->deviceRoundTripSamples.store (480);     // 10 ms of device round trip
+    p->setDeviceRoundTripSamples (480);     // 10 ms of device round trip
     p->micMuted.store (true);
     MusicProducer producer (*p, 48000.0, 480, musicAfterOneSecond (0.3f));
     play (producer, 2.5, silence());
 
-    const int expected = 480 + p->voiceChain.voiceShifter.grainLength;   // 15 ms of chain latency at 48 kHz
+    const int expected = 480 + p->getVoiceChain().voiceShifter.grainLength;   // 15 ms of chain latency at 48 kHz
     EXPECT_EQ (expected, 1200);
-    EXPECT_EQ (p->streamMusicDelaySamples.load(), expected);
+    EXPECT_EQ (p->getStreamMusicDelaySamples(), expected);
     EXPECT_EQ (p->routeMode.load(), 0);
 
     const long device = firstAbove (deviceLeft, 0.01f);
@@ -82,20 +82,20 @@ TEST_F (Outputs, StreamMusicIsDelayedByTheRoundTripAndTheVoiceChain)
     ASSERT_GT (device, 0);
     EXPECT_EQ (stream - device, expected);
     // The backing stem holds the aligned music, as the stream does.
-    EXPECT_EQ (firstAbove (feed.streams[5], 0.01f), stream - p->streamLimiter.lookahead);
+    EXPECT_EQ (firstAbove (feed.streams[5], 0.01f), stream - p->getStreamLimiter().lookahead);
 }
 
 TEST_F (Outputs, ApplicationHeardDirectlyIsLeftOutOfTheDevice)
 {
     p->tapDirectMonitor.store (true);
     prepare (48000.0);
-    p->deviceRoundTripSamples.store (480);
+    p->setDeviceRoundTripSamples (480);
     p->micMuted.store (true);
     MusicProducer producer (*p, 48000.0, 480, sine (1000.0, 0.3f));
     play (producer, 2.0, silence());
 
     EXPECT_EQ (p->routeMode.load(), 1);
-    EXPECT_EQ (p->streamMusicDelaySamples.load(), 0);
+    EXPECT_EQ (p->getStreamMusicDelaySamples(), 0);
     EXPECT_LT (peakOf (deviceLeft.data() + 48000, 48000), 1.0e-4f);
     EXPECT_NEAR (toneAmplitude (mixLeft().data() + 48000, 48000, 1000.0, rate), 0.3, 0.01);
 }
@@ -122,7 +122,7 @@ TEST_F (Outputs, OutputThatIsTheStreamGetsItAtFullLevel)
 
 TEST_F (Outputs, MonitorLevelActsOnTheDeviceOnly)
 {
-    p->mixOutActive.store (true);
+    p->setMixOutActive (true);
     p->getCameraAudioLink()->streamSpectrumTap()->enabled.store (true);
     prepare (48000.0);
     MusicProducer producer (*p, 48000.0, 480, sine (1000.0, 0.3f));
@@ -154,7 +154,7 @@ TEST_F (Outputs, BothMixesAreLimited)
     MusicProducer producer (*p, 48000.0, 480, sine (1000.0, 0.9f));
     play (producer, 1.5, sine (220.0, 0.5f));
 
-    EXPECT_GT (p->streamMusicDelaySamples.load(), 0);   // two separate mixes
+    EXPECT_GT (p->getStreamMusicDelaySamples(), 0);   // two separate mixes
     EXPECT_LE (peakOf (mixLeft().data(), (int) mixLeft().size()), 0.8912509f + 1.0e-5f);
     EXPECT_LE (peakOf (mixRight().data(), (int) mixRight().size()), 0.8912509f + 1.0e-5f);
     EXPECT_LE (peakOf (deviceLeft.data(), (int) deviceLeft.size()), 0.8912509f + 1.0e-5f);
@@ -225,7 +225,7 @@ TEST_F (Outputs, MonoDeviceSendsNoRightMixAndRepeatsTheVoice)
 
 TEST_F (Outputs, MixOutRingAndCameraTapCarryTheStream)
 {
-    p->mixOutActive.store (true);
+    p->setMixOutActive (true);
     auto* tap = p->getCameraAudioLink()->streamSpectrumTap();
     tap->enabled.store (true);
     prepare (44100.0);
@@ -247,7 +247,7 @@ TEST_F (Outputs, MixOutRingAndCameraTapCarryTheStream)
     }
 
     // Switched off, nothing more is written.
-    p->mixOutActive.store (false);
+    p->setMixOutActive (false);
     tap->enabled.store (false);
     play (producer, 0.1, silence(), 441);
     EXPECT_EQ (ring.writeIndex.load(), total % DriftRing::size);
@@ -262,26 +262,26 @@ TEST_F (Outputs, BalanceMeterComparesVoiceAndMusicLoudness)
     MusicProducer producer (*p, 48000.0, 480, sine (1000.0, 0.2f));
 
     play (producer, 1.0, sine (1000.0, 0.1f));
-    EXPECT_FALSE (p->balanceMeter.balanceValid.load());   // less than 3 s measured
+    EXPECT_FALSE (p->getBalanceMeter().balanceValid.load());   // less than 3 s measured
     play (producer, 3.5, sine (1000.0, 0.1f));
-    EXPECT_TRUE (p->balanceMeter.balanceValid.load());
-    EXPECT_NEAR (p->balanceMeter.voiceOverMusicLu.load(), -6.02f, 0.3f);
+    EXPECT_TRUE (p->getBalanceMeter().balanceValid.load());
+    EXPECT_NEAR (p->getBalanceMeter().voiceOverMusicLu.load(), -6.02f, 0.3f);
 
     // Reset by the main window: measured afresh.
-    p->balanceMeter.resetRequest.store (true);
+    p->getBalanceMeter().resetRequest.store (true);
     play (producer, 0.1, sine (1000.0, 0.1f));
-    EXPECT_FALSE (p->balanceMeter.balanceValid.load());
+    EXPECT_FALSE (p->getBalanceMeter().balanceValid.load());
 
     // A voice 20 dB under the music is never measured.
     play (producer, 5.0, sine (1000.0, 0.02f));
-    EXPECT_FALSE (p->balanceMeter.balanceValid.load());
+    EXPECT_FALSE (p->getBalanceMeter().balanceValid.load());
 }
 
 TEST_F (Outputs, NonFiniteParameterValuesAreReadAsTheirFallbacks)
 {
     // Every parameter holding a non-finite number, as a bad saved state left them before
     // loading refused such values: the chunk path still sends finite samples everywhere.
-    p->mixOutActive.store (true);
+    p->setMixOutActive (true);
     prepare (48000.0);
     MusicProducer producer (*p, 48000.0, 480, sine (1000.0, 0.3f));
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),

@@ -82,7 +82,7 @@ TEST_F (RealtimePath, OffKeyMelodyComesOutOnTheScaleWithTheMusicAtItsLevel)
     p->inputChannelMode.store (1);
     prepare (48000.0);
     RecordingFeed feed;
-    p->recorderFeed = &feed;
+    p->setRecorderFeed (&feed);
 
     // A C major chord at 44.1 kHz; the music volume stays at its default of 80 %.
     ASSERT_EQ (plain (paramid::musicVolume), 80.0f);

@@ -84,8 +84,8 @@ TEST_F (RealtimeSafety, NoAllocationNoLockNoWaitForAnyBlockSize)
                           { "MEQ4_GAIN", 6.0f } })
         set (id, v);
     NullFeed feed;
-    p->recorderFeed = &feed;
-    p->mixOutActive.store (true);
+    p->setRecorderFeed (&feed);
+    p->setMixOutActive (true);
     p->getCameraAudioLink()->streamSpectrumTap()->enabled.store (true);
     p->rawInputCapture.store (true);
 
@@ -159,7 +159,7 @@ TEST_F (RealtimeSafety, NoAllocationNoLockNoWaitForAnyBlockSize)
             }
         }
     }
-    p->recorderFeed = nullptr;
+    p->setRecorderFeed (nullptr);
 }
 
 namespace

@@ -24,7 +24,7 @@ Signal voiceTone (double hz, float amplitude)
 std::vector<float> takeRawInput (CalvaneAudioProcessor& p)
 {
     std::vector<float> out;
-    auto& ring = p.rawInputRing;
+    auto& ring = p.getRawInputRing();
     int s1, n1, s2, n2;
     ring.fifo.prepareToRead (ring.fifo.getNumReady(), s1, n1, s2, n2);
     out.insert (out.end(), ring.entries.begin() + s1, ring.entries.begin() + s1 + n1);
@@ -52,7 +52,7 @@ TEST_F (VoiceSide, AutomaticInputFindsTheMicrophoneChannels)
         prepare();
         // The first verdict is taken at the first analysed chunk.
         block (256, c.left, c.right);
-        EXPECT_EQ (p->autoInputStatePublished.load(), c.verdict) << c.what;
+        EXPECT_EQ (p->getAutoInputState(), c.verdict) << c.what;
     }
 }
 
@@ -60,21 +60,21 @@ TEST_F (VoiceSide, AutomaticVerdictsNeedToHold)
 {
     prepare();
     block (256, sine (220.0, 0.2f), silence());
-    ASSERT_EQ (p->autoInputStatePublished.load(), 2);
+    ASSERT_EQ (p->getAutoInputState(), 2);
 
     // A second, different source on the right is mixed in once it has held for 50 ms.
     const auto right = sine (331.0, 0.2f);
     run (0.03, 256, sine (220.0, 0.2f), right);
-    EXPECT_EQ (p->autoInputStatePublished.load(), 2);
+    EXPECT_EQ (p->getAutoInputState(), 2);
     run (0.04, 256, sine (220.0, 0.2f), right);
-    EXPECT_EQ (p->autoInputStatePublished.load(), 1);
+    EXPECT_EQ (p->getAutoInputState(), 1);
 
     // Back to one channel: once the right channel's smoothed power has faded (about
     // 1.6 s here), only a steady second of the new verdict changes it.
     run (2.0, 256, sine (220.0, 0.2f), silence());
-    EXPECT_EQ (p->autoInputStatePublished.load(), 1);
+    EXPECT_EQ (p->getAutoInputState(), 1);
     run (1.0, 256, sine (220.0, 0.2f), silence());
-    EXPECT_EQ (p->autoInputStatePublished.load(), 2);
+    EXPECT_EQ (p->getAutoInputState(), 2);
 }
 
 TEST_F (VoiceSide, ChannelModesChooseTheInput)
@@ -103,7 +103,7 @@ TEST_F (VoiceSide, ChannelModesChooseTheInput)
     p->rawInputCapture.store (true);
     const auto faint = sine (500.0, 0.0005f);
     run (0.2, 256, faint, right);
-    ASSERT_EQ (p->autoInputStatePublished.load(), 3);
+    ASSERT_EQ (p->getAutoInputState(), 3);
     takeRawInput (*p);
     const long long from = inputClock;
     block (256, faint, right);
@@ -115,7 +115,7 @@ TEST_F (VoiceSide, ChannelModesChooseTheInput)
     SetUp();
     prepare (48000.0, 1);
     run (0.1, 256, sine (220.0, 0.2f));
-    EXPECT_EQ (p->autoInputStatePublished.load(), 0);
+    EXPECT_EQ (p->getAutoInputState(), 0);
 }
 
 TEST_F (VoiceSide, TrimGlidesAndTheDryStemHoldsTheTrimmedInput)
@@ -124,7 +124,7 @@ TEST_F (VoiceSide, TrimGlidesAndTheDryStemHoldsTheTrimmedInput)
     prepare();
     p->inputChannelMode.store (1);
     RecordingFeed feed;
-    p->recorderFeed = &feed;
+    p->setRecorderFeed (&feed);
 
     const auto dc = [] (long long) { return 0.1f; };
     run (0.1, 512, dc);
@@ -167,9 +167,9 @@ TEST_F (VoiceSide, FeedbackSuppressorFollowsSpeakerModeAndTheHowlTest)
         set (paramid::afsSens, c.sensitivity);
         p->ringOutActive.store (c.howl);
         block (256, sine (220.0, 0.1f));
-        EXPECT_EQ (p->feedbackSuppressor.enabled, c.enabled) << c.speaker << c.bypass << c.howl;
-        EXPECT_EQ (p->feedbackSuppressor.howlTest, c.howl);
-        EXPECT_FLOAT_EQ (p->feedbackSuppressor.sensitivity, c.expected);
+        EXPECT_EQ (p->getFeedbackSuppressor().enabled, c.enabled) << c.speaker << c.bypass << c.howl;
+        EXPECT_EQ (p->getFeedbackSuppressor().howlTest, c.howl);
+        EXPECT_FLOAT_EQ (p->getFeedbackSuppressor().sensitivity, c.expected);
     }
 }
 
@@ -186,9 +186,9 @@ TEST_F (VoiceSide, SpeakerModeNotchesAGrowingHowl)
         return (float) (std::pow (10.0, db / 20.0) * std::sin (twoPi * 2500.0 * (double) k / 48000.0));
     };
     run (1.0, 256, howl);
-    EXPECT_GT (p->feedbackSuppressor.detectionCount.load(), 0);
+    EXPECT_GT (p->getFeedbackSuppressor().detectionCount.load(), 0);
     std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numSlots> notches;
-    EXPECT_GT (p->feedbackSuppressor.snapshot (notches), 0);
+    EXPECT_GT (p->getFeedbackSuppressor().snapshot (notches), 0);
 }
 
 TEST_F (VoiceSide, HowlTestGainIsLimitedAndTheOutputStaysBelowMinus12)

@@ -146,7 +146,7 @@ TEST (SavedState, RoundTripKeepsEveryParameterPropertyAndChild)
 
     freshSettings();
     CalvaneAudioProcessor target;
-    target.stateRestored.store (false);
+    target.getStateMarks().stateRestored.store (false);
     ASSERT_TRUE (load (target, bytes));
 
     int differing = 0;
@@ -169,8 +169,8 @@ TEST (SavedState, RoundTripKeepsEveryParameterPropertyAndChild)
 
     EXPECT_EQ (target.inputChannelMode.load(), 2);
     EXPECT_EQ (target.getRecordStems(), 9);
-    EXPECT_TRUE (target.stateRestored.load());
-    EXPECT_FALSE (target.stemsNoticePending.load());
+    EXPECT_TRUE (target.getStateMarks().stateRestored.load());
+    EXPECT_FALSE (target.getStateMarks().stemsNoticePending.load());
     EXPECT_FALSE (target.parameters.state.hasProperty ("followedMusicTranspose"));
 
     const auto notches = target.getFixedFeedbackNotches();
@@ -181,10 +181,10 @@ TEST (SavedState, RoundTripKeepsEveryParameterPropertyAndChild)
 
     // The restored notches were handed to the feedback suppressor.
     {
-        const juce::SpinLock::ScopedLockType lock (target.feedbackSuppressor.pendingLock);
-        EXPECT_TRUE (target.feedbackSuppressor.pendingFixedReady);
-        EXPECT_EQ (target.feedbackSuppressor.pendingFixed[1].hz, 2400.0f);
-        EXPECT_TRUE (target.feedbackSuppressor.pendingFixed[1].active);
+        const juce::SpinLock::ScopedLockType lock (target.getFeedbackSuppressor().pendingLock);
+        EXPECT_TRUE (target.getFeedbackSuppressor().pendingFixedReady);
+        EXPECT_EQ (target.getFeedbackSuppressor().pendingFixed[1].hz, 2400.0f);
+        EXPECT_TRUE (target.getFeedbackSuppressor().pendingFixed[1].active);
     }
 
     // A state saved by this version carries both marks: the user's gain is kept.
@@ -201,7 +201,7 @@ TEST (SavedState, MusicComesBackUntransposedAndTheKeyReturnsToTheSongsOwnKey)
     setPlain (source, paramid::musicTranspose, 2.0f);
     source.followMusicTranspose();
     ASSERT_EQ (plain (source, paramid::key), 2.0f);    // "D" follows the music up two semitones
-    ASSERT_EQ (source.followedTranspose, 2);
+    ASSERT_EQ (source.getStateMarks().followedTranspose, 2);
     const auto notesBefore = source.getEffectiveNoteMask();
 
     const auto bytes = save (source);
@@ -212,7 +212,7 @@ TEST (SavedState, MusicComesBackUntransposedAndTheKeyReturnsToTheSongsOwnKey)
     ASSERT_TRUE (load (target, bytes));
     EXPECT_EQ (plain (target, paramid::musicTranspose), 0.0f);
     EXPECT_EQ (plain (target, paramid::key), 0.0f);
-    EXPECT_EQ (target.followedTranspose, 0);
+    EXPECT_EQ (target.getStateMarks().followedTranspose, 0);
     EXPECT_FALSE (target.parameters.state.hasProperty ("followedMusicTranspose"));
 
     // The note switches moved down by the same two semitones.
@@ -344,7 +344,7 @@ TEST (SavedState, StemUpgradeRaisesTheNoticeOnlyWhenFewerFilesWereKept)
         freshSettings();
         CalvaneAudioProcessor p;
         ASSERT_TRUE (load (p, legacyState (juce::String ("masterGainV2=\"1\" ") + c.attributes, param (paramid::retuneSpeed, "40"))));
-        EXPECT_EQ (p.stemsNoticePending.exchange (false), c.notice) << c.attributes;
+        EXPECT_EQ (p.getStateMarks().stemsNoticePending.exchange (false), c.notice) << c.attributes;
         EXPECT_EQ ((int) p.parameters.state.getProperty ("recordStems"), 15) << c.attributes;
         EXPECT_FALSE (p.parameters.state.hasProperty ("recordTracks")) << c.attributes;
         EXPECT_TRUE ((bool) p.parameters.state.getProperty ("recordStemsDryV1")) << c.attributes;
@@ -352,7 +352,7 @@ TEST (SavedState, StemUpgradeRaisesTheNoticeOnlyWhenFewerFilesWereKept)
         // Saved again, the state carries the mark: the user's later choice stays.
         p.setRecordStems (3);
         ASSERT_TRUE (load (p, save (p)));
-        EXPECT_FALSE (p.stemsNoticePending.load()) << c.attributes;
+        EXPECT_FALSE (p.getStateMarks().stemsNoticePending.load()) << c.attributes;
         EXPECT_EQ (p.getRecordStems(), 3) << c.attributes;
     }
 }
@@ -465,8 +465,8 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         setPlain (p, paramid::musicTranspose, 4.0f);
         p.setInputChannelMode (1);
         p.setFixedFeedbackNotches ({ notch (500.0f, -6.0f, 0.1f, true), {}, {}, {} });
-        p.stateRestored.store (false);
-        p.feedbackSuppressor.pendingFixedReady = false;
+        p.getStateMarks().stateRestored.store (false);
+        p.getFeedbackSuppressor().pendingFixedReady = false;
         const auto before = stateText (p);
 
         juce::String error;
@@ -479,8 +479,8 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         EXPECT_EQ (stateText (p), before) << c.name;
         EXPECT_EQ (plain (p, paramid::musicTranspose), 4.0f) << c.name;
         EXPECT_EQ (p.inputChannelMode.load(), 1) << c.name;
-        EXPECT_FALSE (p.stateRestored.load()) << c.name;
-        EXPECT_FALSE (p.feedbackSuppressor.pendingFixedReady) << c.name;
+        EXPECT_FALSE (p.getStateMarks().stateRestored.load()) << c.name;
+        EXPECT_FALSE (p.getFeedbackSuppressor().pendingFixedReady) << c.name;
 
         // The host's entry point behaves the same, without a message.
         p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
@@ -518,12 +518,12 @@ TEST (FixedFeedbackNotches, StoresActiveSlotsPackedAndHandsAllFourOver)
     EXPECT_TRUE (isDefault (read[3]));
 
     {
-        const juce::SpinLock::ScopedLockType lock (p.feedbackSuppressor.pendingLock);
-        EXPECT_TRUE (p.feedbackSuppressor.pendingFixedReady);
+        const juce::SpinLock::ScopedLockType lock (p.getFeedbackSuppressor().pendingLock);
+        EXPECT_TRUE (p.getFeedbackSuppressor().pendingFixedReady);
         for (size_t i = 0; i < 4; ++i)
         {
-            EXPECT_EQ (p.feedbackSuppressor.pendingFixed[i].hz, given[i].hz);
-            EXPECT_EQ (p.feedbackSuppressor.pendingFixed[i].active, given[i].active);
+            EXPECT_EQ (p.getFeedbackSuppressor().pendingFixed[i].hz, given[i].hz);
+            EXPECT_EQ (p.getFeedbackSuppressor().pendingFixed[i].active, given[i].active);
         }
     }
 
@@ -537,8 +537,8 @@ TEST (FixedFeedbackNotches, StoresActiveSlotsPackedAndHandsAllFourOver)
     EXPECT_EQ (p.parameters.state.getChildWithName ("FeedbackNotches").getNumChildren(), 0);
     for (const auto& n : p.getFixedFeedbackNotches())
         EXPECT_TRUE (isDefault (n));
-    const juce::SpinLock::ScopedLockType lock (p.feedbackSuppressor.pendingLock);
-    for (const auto& n : p.feedbackSuppressor.pendingFixed)
+    const juce::SpinLock::ScopedLockType lock (p.getFeedbackSuppressor().pendingLock);
+    for (const auto& n : p.getFeedbackSuppressor().pendingFixed)
         EXPECT_FALSE (n.active);
 }
 
@@ -584,9 +584,9 @@ TEST (FixedFeedbackNotches, StoredValuesAreLimitedWhenRead)
     // A state without notches clears the suppressor's fixed notches.
     p.setFixedFeedbackNotches ({ notch (500.0f, -6.0f, 0.1f, true), {}, {}, {} });
     ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40"))));
-    const juce::SpinLock::ScopedLockType lock (p.feedbackSuppressor.pendingLock);
-    EXPECT_TRUE (p.feedbackSuppressor.pendingFixedReady);
-    for (const auto& n : p.feedbackSuppressor.pendingFixed)
+    const juce::SpinLock::ScopedLockType lock (p.getFeedbackSuppressor().pendingLock);
+    EXPECT_TRUE (p.getFeedbackSuppressor().pendingFixedReady);
+    for (const auto& n : p.getFeedbackSuppressor().pendingFixed)
         EXPECT_FALSE (n.active);
 }
 

@@ -15,27 +15,27 @@ void setPlain (CalvaneAudioProcessor& p, const char* id, float value)
 TEST (Scoring, SetScoreSettingsStoresChangesOnly)
 {
     CalvaneAudioProcessor p;
-    const int revision = p.scoreSettingsRevision.load();
+    const int revision = p.getScoreSettingsRevision();
 
     karaoke::ScoreSettings same = p.getScoreSettings();
     sharedsettings::setValue ("scoreSettings", "marker");
     p.setScoreSettings (same);
-    EXPECT_EQ (p.scoreSettingsRevision.load(), revision);
+    EXPECT_EQ (p.getScoreSettingsRevision(), revision);
     EXPECT_EQ (sharedsettings::open()->getValue ("scoreSettings"), "marker");
 
     auto changed = same;
     changed.strictness = 7;
     changed.enabled = true;
     p.setScoreSettings (changed);
-    EXPECT_EQ (p.scoreSettingsRevision.load(), revision + 1);
+    EXPECT_EQ (p.getScoreSettingsRevision(), revision + 1);
     EXPECT_EQ (p.getScoreSettings().strictness, 7);
-    EXPECT_EQ (p.singScore.strictness, 2);
+    EXPECT_EQ (p.getSingScore().strictness, 2);
     const auto stored = sharedsettings::open()->getValue ("scoreSettings");
     EXPECT_FALSE (stored.containsChar ('\n'));
     EXPECT_EQ (karaoke::ScoreSettings::fromJson (stored), changed);
 
     p.setScoreSettings (changed);
-    EXPECT_EQ (p.scoreSettingsRevision.load(), revision + 1);
+    EXPECT_EQ (p.getScoreSettingsRevision(), revision + 1);
 }
 
 TEST (Scoring, NoteMaskFollowsTheKey)
@@ -48,7 +48,7 @@ TEST (Scoring, NoteMaskFollowsTheKey)
         setPlain (p, paramid::key, (float) c.key);
         setPlain (p, paramid::scale, (float) c.scale);
         p.runScoring();
-        EXPECT_EQ (p.singScore.noteMask, c.mask) << c.key << " " << c.scale;
+        EXPECT_EQ (p.getSingScore().noteMask, c.mask) << c.key << " " << c.scale;
     }
 }
 
@@ -56,18 +56,18 @@ TEST (Scoring, RingEntriesReachTheScorerUnlessHeld)
 {
     CalvaneAudioProcessor p;
     for (int i = 0; i < 50; ++i)
-        p.scoreRing.push ({ 60.0f, 60.0f, -20.0f, 0.01f });
+        p.getScoreRing().push ({ 60.0f, 60.0f, -20.0f, 0.01f });
     p.runScoring();
-    EXPECT_NEAR (p.singScore.clock, 0.5f, 1e-4f);
-    EXPECT_NEAR (p.singScore.voicedTime, 0.5f, 1e-4f);
+    EXPECT_NEAR (p.getSingScore().clock, 0.5f, 1e-4f);
+    EXPECT_NEAR (p.getSingScore().voicedTime, 0.5f, 1e-4f);
 
     p.setScoringHold (true);
     for (int i = 0; i < 50; ++i)
-        p.scoreRing.push ({ 60.0f, 60.0f, -20.0f, 0.01f });
+        p.getScoreRing().push ({ 60.0f, 60.0f, -20.0f, 0.01f });
     p.runScoring();
-    EXPECT_NEAR (p.singScore.clock, 0.5f, 1e-4f);
-    EXPECT_EQ (p.scoreRing.fifo.getNumReady(), 0);
+    EXPECT_NEAR (p.getSingScore().clock, 0.5f, 1e-4f);
+    EXPECT_EQ (p.getScoreRing().fifo.getNumReady(), 0);
 
     // The tempo tracker heard silence for the scorer's first half second.
-    EXPECT_NEAR (p.beatTracker.positionSeconds, 0.5, 1e-3);
+    EXPECT_NEAR (p.getBeatTracker().positionSeconds, 0.5, 1e-3);
 }

@@ -89,15 +89,15 @@ TEST (KeyAdvice, PicksTheBestShiftAfterItsConfirmationTime)
     for (int tick = 1; tick <= 8; ++tick)
     {
         p.updateKeyAdvice();
-        EXPECT_EQ (p.adviceShown, tick == 8) << tick;
+        EXPECT_EQ (p.getKeyAdvice().shown, tick == 8) << tick;
     }
-    EXPECT_EQ (p.adviceShift, -5);
-    EXPECT_EQ (p.adviceSource, vr::learnedMelody);
+    EXPECT_EQ (p.getKeyAdvice().shift, -5);
+    EXPECT_EQ (p.getKeyAdvice().source, vr::learnedMelody);
 
     // Applying it ends the advice at once.
     setPlain (p, paramid::musicTranspose, -5.0f);
     p.updateKeyAdvice();
-    EXPECT_FALSE (p.adviceShown);
+    EXPECT_FALSE (p.getKeyAdvice().shown);
 }
 
 TEST (KeyAdvice, KeyRangesNeedAGainOfTwo)
@@ -112,9 +112,9 @@ TEST (KeyAdvice, KeyRangesNeedAGainOfTwo)
         p.setKaraokeSong ({ "song", {}, c.key });
         for (int tick = 0; tick < 12; ++tick)
             p.updateKeyAdvice();
-        EXPECT_EQ (p.adviceShown, c.shown) << c.key;
-        EXPECT_EQ (p.adviceShift, c.shift);
-        EXPECT_EQ (p.adviceSource, vr::fromKey);
+        EXPECT_EQ (p.getKeyAdvice().shown, c.shown) << c.key;
+        EXPECT_EQ (p.getKeyAdvice().shift, c.shift);
+        EXPECT_EQ (p.getKeyAdvice().source, vr::fromKey);
     }
 }
 
@@ -126,7 +126,7 @@ TEST (KeyAdvice, NoAdviceBeforeMusicOrWithoutASinger)
     p.storeSinger ({}, "An", worked);
     for (int tick = 0; tick < 12; ++tick)
         p.updateKeyAdvice();
-    EXPECT_FALSE (p.adviceShown);   // no karaoke song and no music heard yet
+    EXPECT_FALSE (p.getKeyAdvice().shown);   // no karaoke song and no music heard yet
 }
 
 TEST (VoiceProfiles, NamesNotesAndTheStoredFormat)

@@ -96,11 +96,11 @@ TEST_P (KeyDetectionKeys, MusicInAKeyReachesKeyAndScaleWithAiKeyOn)
     auto music = progressionIn (c.key, c.minor);
     play (p, music, 10.0);
 
-    EXPECT_EQ (p.keyStatus.state.load(), 2);
+    EXPECT_EQ (p.getKeyStatus().state.load(), 2);
     EXPECT_EQ ((int) plain (p, paramid::key), c.key);
     EXPECT_EQ ((int) plain (p, paramid::scale), c.minor ? 1 : 0);
-    EXPECT_EQ (p.keyStatus.key.load(), c.key);
-    EXPECT_GT (p.keyStatus.confidence.load(), 0.0f);
+    EXPECT_EQ (p.getKeyStatus().key.load(), c.key);
+    EXPECT_GT (p.getKeyStatus().confidence.load(), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Keys, KeyDetectionKeys,
@@ -117,7 +117,7 @@ TEST (KeyDetection, AiKeyOffWritesNothing)
     auto music = progressionIn (7, false);
     play (p, music, 8.0);
 
-    EXPECT_EQ (p.keyStatus.state.load(), 0);
+    EXPECT_EQ (p.getKeyStatus().state.load(), 0);
     EXPECT_EQ (plain (p, paramid::key), 5.0f);
     EXPECT_EQ (plain (p, paramid::scale), 3.0f);
     EXPECT_EQ (plain (p, paramid::tuningOffset), 7.0f);
@@ -130,8 +130,8 @@ TEST (KeyDetection, NothingPlayingListensWithNoProgress)
     setPlain (p, paramid::key, 4.0f);
     for (int i = 0; i < 12; ++i)
         p.runKeyDetection();
-    EXPECT_EQ (p.keyStatus.state.load(), 1);
-    EXPECT_EQ (p.keyStatus.progress.load(), 0.0f);
+    EXPECT_EQ (p.getKeyStatus().state.load(), 1);
+    EXPECT_EQ (p.getKeyStatus().progress.load(), 0.0f);
     EXPECT_EQ (plain (p, paramid::key), 4.0f);
     EXPECT_EQ ((int) plain (p, paramid::scale), 2);   // the switch-on step: chromatic while listening
 }
@@ -140,10 +140,10 @@ TEST (KeyDetection, FollowedTransposeShiftsThePublishedKey)
 {
     CalvaneAudioProcessor p;
     setPlain (p, paramid::aiKey, 1.0f);
-    p.followedTranspose = 2;
+    p.getStateMarks().followedTranspose = 2;
     auto music = progressionIn (0, false);
     play (p, music, 8.0);
-    EXPECT_EQ (p.keyStatus.key.load(), 2);
+    EXPECT_EQ (p.getKeyStatus().key.load(), 2);
     EXPECT_EQ ((int) plain (p, paramid::key), 2);
     EXPECT_EQ ((int) plain (p, paramid::scale), 0);
 }
@@ -156,7 +156,7 @@ TEST (KeyDetection, RestartWithAKeyForcesTheNextWrite)
     p.runKeyDetection();
     EXPECT_EQ ((int) plain (p, paramid::key), 5);
     EXPECT_EQ ((int) plain (p, paramid::scale), 1);
-    EXPECT_EQ (p.keyStatus.state.load(), 2);
+    EXPECT_EQ (p.getKeyStatus().state.load(), 2);
 
     // The user moves the parameters; a restart with the same key writes them again.
     setPlain (p, paramid::key, 0.0f);
@@ -178,10 +178,10 @@ TEST (KeyDetection, RestartWithoutAValidKeyListensAgain)
         setPlain (p, paramid::aiKey, 1.0f);
         auto music = progressionIn (0, false);
         play (p, music, 6.0);
-        ASSERT_EQ (p.keyStatus.state.load(), 2);
+        ASSERT_EQ (p.getKeyStatus().state.load(), 2);
         p.restartKeyDetection (c.key, c.scale);
         p.runKeyDetection();
-        EXPECT_EQ (p.keyStatus.state.load(), 1) << c.key << " " << c.scale;
+        EXPECT_EQ (p.getKeyStatus().state.load(), 1) << c.key << " " << c.scale;
     }
 }
 
@@ -190,14 +190,14 @@ TEST (KeyDetection, VoiceHistogramsTakeTheirPitchRanges)
     CalvaneAudioProcessor p;
     p.voiceMeasureOn.store (true);
     p.setKaraokeSong ({ "song", {}, -1 });   // music counts as present
-    p.pitchRing.push ({ 100.0f, 0.5f });
-    p.pitchRing.push ({ 100.5f, 0.5f });
-    p.pitchRing.push ({ 24.0f, 0.25f });
-    p.pitchRing.push ({ 96.0f, 0.25f });
-    p.pitchRing.push ({ 60.0f, 0.0f });
+    p.getPitchRing().push ({ 100.0f, 0.5f });
+    p.getPitchRing().push ({ 100.5f, 0.5f });
+    p.getPitchRing().push ({ 24.0f, 0.25f });
+    p.getPitchRing().push ({ 96.0f, 0.25f });
+    p.getPitchRing().push ({ 60.0f, 0.0f });
     p.runKeyDetection();
     // 100 and 96 count toward the key, 100.5 and 24 do not; the tick's decay follows.
-    EXPECT_NEAR (p.keyDetector.voiceSeconds, 0.75f * 0.983471453f, 1e-5f);
+    EXPECT_NEAR (p.getKeyDetector().voiceSeconds, 0.75f * 0.983471453f, 1e-5f);
     EXPECT_FLOAT_EQ (p.singAlongTotal, 0.25f);
     EXPECT_FLOAT_EQ (p.singAlongHistogram[0], 0.25f);
     EXPECT_FLOAT_EQ (p.measureTotal, 0.25f);
@@ -215,8 +215,8 @@ TEST (KeyDetection, AFrameNeedsFullHops)
         p.decimatedMusicRate.store (12000.0);
         p.decimatedMusic.push (tone.data(), c.samples);
         p.runKeyDetection();
-        EXPECT_EQ (p.keyDetector.musicSeconds > 0.0f, c.analysed) << c.samples;
+        EXPECT_EQ (p.getKeyDetector().musicSeconds > 0.0f, c.analysed) << c.samples;
         EXPECT_EQ (p.decimatedMusic.fifo.getNumReady(), 0);
-        EXPECT_NEAR (p.beatTracker.positionSeconds, c.samples / 12000.0, 1e-9);
+        EXPECT_NEAR (p.getBeatTracker().positionSeconds, c.samples / 12000.0, 1e-9);
     }
 }

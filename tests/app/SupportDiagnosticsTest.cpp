@@ -71,7 +71,7 @@ TEST_F (SupportDiagnostics, OneBlockAtThreePointTwoPercentCapsTheP99AtTheMaximum
 {
     CalvaneAudioProcessor p;
     const double now = AudioHealthMeter::clockSeconds();
-    p.healthMeter.record (now - 0.5, 3.2f, 0.01);
+    p.getAudioHealthMeter().record (now - 0.5, 3.2f, 0.01);
     const auto health = p.getSupportDiagnostics()["audioHealth"];
     EXPECT_EQ ((int) health["blocks"], 1);
     EXPECT_NEAR ((double) health["loadMaxPct"], 3.2, 1e-6);
@@ -104,8 +104,8 @@ TEST_F (SupportDiagnostics, MixOutAndKaraokeParts)
     for (auto c : { Case { 0, "unknown" }, Case { 1, "stream" }, Case { 3, "script" } })
     {
         p.karaokeWindow.store (true);
-        p.pageTapMethod.store (c.method);
-        p.pagePacketMaxGapMs.store (41.6f);
+        p.setPageTapMethod (c.method);
+        p.setPagePacketMaxGapMs (41.6f);
         auto music = p.getSupportDiagnostics()["music"];
         EXPECT_EQ (music["webTap"].toString(), c.name);
         EXPECT_EQ ((int) music["webPacketMaxGapMs"], 42);

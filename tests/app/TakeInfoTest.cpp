@@ -74,14 +74,14 @@ TEST (MusicTransposeFollow, KeyAndNoteSwitchesRotateWithTheTranspose)
     setNoteSwitches (p, bits ({ 2, 4, 6, 7, 9, 11, 1 }));
     setPlain (p, paramid::musicTranspose, 3.0f);
     p.followMusicTranspose();
-    EXPECT_EQ (p.followedTranspose, 3);
+    EXPECT_EQ (p.getStateMarks().followedTranspose, 3);
     EXPECT_EQ (plain (p, paramid::key), 5.0f);
     EXPECT_EQ (noteSwitches (p), bits ({ 5, 7, 9, 10, 0, 2, 4 }));
 
     // +3 -> -2: down five, back to C major.
     setPlain (p, paramid::musicTranspose, -2.0f);
     p.followMusicTranspose();
-    EXPECT_EQ (p.followedTranspose, -2);
+    EXPECT_EQ (p.getStateMarks().followedTranspose, -2);
     EXPECT_EQ (plain (p, paramid::key), 0.0f);
     EXPECT_EQ (noteSwitches (p), bits ({ 0, 2, 4, 5, 7, 9, 11 }));
 }
@@ -121,7 +121,7 @@ TEST (MusicTransposeFollow, UnavailableTransposeCountsAsZeroAndUnchangedDoesNoth
     p.transposeAvailable.store (false);
     p.followMusicTranspose();
     EXPECT_EQ (plain (p, paramid::key), 0.0f);
-    EXPECT_EQ (p.followedTranspose, 0);
+    EXPECT_EQ (p.getStateMarks().followedTranspose, 0);
 
     p.transposeAvailable.store (true);
     p.followMusicTranspose();
@@ -239,8 +239,8 @@ TEST (TakeInfo, KeysValuesAndTheRealPlatform)
 
     // Without a valid balance reading only the flag is written.
     EXPECT_EQ (keysOf (info["balance"]), juce::StringArray ({ "valid" }));
-    p.balanceMeter.voiceOverMusicLu.store (4.0f);
-    p.balanceMeter.balanceValid.store (true);
+    p.getBalanceMeter().voiceOverMusicLu.store (4.0f);
+    p.getBalanceMeter().balanceValid.store (true);
     const auto balance = p.makeTakeInfo()["balance"];
     EXPECT_EQ (keysOf (balance), juce::StringArray ({ "valid", "voiceOverMusicLu", "targetLu", "neededDb" }));
     EXPECT_EQ ((double) balance["neededDb"], 2.0);
@@ -294,20 +294,20 @@ TEST (ServiceHooks, SessionExchangeAndClientDescriptionReachTheirServices)
     EXPECT_EQ (client.platform, "Linux");
     EXPECT_EQ (client.version, "1.13.0");
 
-    ASSERT_TRUE (p.sessionHooks.request && p.sessionHooks.reply && p.sessionHooks.catalogueRevision);
-    EXPECT_TRUE ((bool) p.sessionHooks.request()["full"]);
+    ASSERT_TRUE (p.getSessionHooks().request && p.getSessionHooks().reply && p.getSessionHooks().catalogueRevision);
+    EXPECT_TRUE ((bool) p.getSessionHooks().request()["full"]);
 
     // A failed exchange changes nothing; a successful one is taken.
     const auto reply = juce::JSON::parse (R"({"acct_rev": 12, "account": []})");
-    p.sessionHooks.reply (reply, false);
+    p.getSessionHooks().reply (reply, false);
     EXPECT_EQ (p.getNotificationCenter()->getAccountRevision(), 0);
-    p.sessionHooks.request();
-    p.sessionHooks.reply (reply, true);
+    p.getSessionHooks().request();
+    p.getSessionHooks().reply (reply, true);
     EXPECT_EQ (p.getNotificationCenter()->getAccountRevision(), 12);
-    EXPECT_EQ ((int) p.sessionHooks.request()["acct_rev"], 12);
+    EXPECT_EQ ((int) p.getSessionHooks().request()["acct_rev"], 12);
 
-    p.sessionHooks.catalogueRevision (42);
-    EXPECT_EQ (p.presetCatalog->getRequestedRevision(), 42);
+    p.getSessionHooks().catalogueRevision (42);
+    EXPECT_EQ (p.getPresetCatalog().getRequestedRevision(), 42);
 }
 
 // "mixOutRunning" is the mix-out sink's own state: an output that went away after it was

@@ -645,15 +645,15 @@ TEST_F (Bar, ATakeThatEndedIsOfferedForFiveSecondsWhenItsFolderExists)
     for (bool keepFolder : { true, false })
     {
         juce::String error;
-        if (! p->sessionRecorder.start (48000.0, takes.folder, error, SessionRecorder::mixStem))
+        if (! p->getSessionRecorder().start (48000.0, takes.folder, error, SessionRecorder::mixStem))
             GTEST_SKIP() << "the recorder could not start: " << error;
         bar->takeSavedUntilMs = 0.0;
         tick (33.0);
         EXPECT_TRUE (bar->wasRecording);
-        p->sessionRecorder.stop();
-        p->sessionRecorder.waitUntilWritten();
+        p->getSessionRecorder().stop();
+        p->getSessionRecorder().waitUntilWritten();
         if (! keepFolder)
-            p->sessionRecorder.getLastTake().folder.deleteRecursively();
+            p->getSessionRecorder().getLastTake().folder.deleteRecursively();
         tick (33.0);
         EXPECT_EQ (bar->takeSavedUntilMs, keepFolder ? clockMs + 5000.0 : 0.0);
         EXPECT_EQ (bar->lastSignature.endsWith ("-t"), keepFolder);
@@ -874,12 +874,12 @@ TEST_F (Bar, PaintingShowsMutesLevelsAndTheRecStates)
     EXPECT_GT (tinted.getRed() - tinted.getBlue(), pal.popupBg.getRed() - pal.popupBg.getBlue());
     zorvatest::ScratchFolder takes;
     juce::String error;
-    if (! p->sessionRecorder.start (48000.0, takes.folder, error, SessionRecorder::mixStem))
+    if (! p->getSessionRecorder().start (48000.0, takes.folder, error, SessionRecorder::mixStem))
         GTEST_SKIP() << "the recorder could not start: " << error;
     img = paintBar();
     EXPECT_TRUE (near (img.getPixelAt (rec.getX() + 4, rec.getCentreY()), red, 10));
-    p->sessionRecorder.stop();
-    p->sessionRecorder.waitUntilWritten();
+    p->getSessionRecorder().stop();
+    p->getSessionRecorder().waitUntilWritten();
 }
 }
 

@@ -164,7 +164,7 @@ TEST (EditorAssistant, TheStudioSnapshotFieldByField)
     singer.id = "s-1";
     singer.name = "Lan";
     singer.range = { 60.5f, 72.5f };
-    w.processor.singers.singers.push_back (singer);
+    w.processor.getSingers().singers.push_back (singer);
     w.processor.activeSinger = "s-1";
 
     auto s = w.editor->assistantState();
@@ -188,7 +188,7 @@ TEST (EditorAssistant, TheStudioSnapshotFieldByField)
 
     setRaw (tree, paramid::scale, 2.0f);   // Chromatic
     setRaw (tree, paramid::studioPreset, 16.0f);
-    w.processor.singers.singers[0].range = { 70.0f, 60.0f };
+    w.processor.getSingers().singers[0].range = { 70.0f, 60.0f };
     s = w.editor->assistantState();
     EXPECT_EQ (s.songKey, "") << "no key with the chromatic scale";
     EXPECT_EQ (s.studioPreset, "Southern Folk (Ly, Ho)");

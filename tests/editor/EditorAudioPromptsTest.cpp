@@ -94,7 +94,7 @@ TEST (EditorAudioPrompts, RemovingTheBlockedFrequenciesEmptiesTheFixedNotchesOnl
     {
         PromptWindow w (false);
         w.processor.setFixedFeedbackNotches (twoBlocked());
-        w.processor.feedbackSuppressor.resetAdaptive.store (false);
+        w.processor.getFeedbackSuppressor().resetAdaptive.store (false);
 
         w.editor->askClearFeedbackNotches();
         ASSERT_TRUE (w.dialogOpen());
@@ -105,7 +105,7 @@ TEST (EditorAudioPrompts, RemovingTheBlockedFrequenciesEmptiesTheFixedNotchesOnl
         const auto after = w.processor.getFixedFeedbackNotches();
         for (size_t i = 0; i < after.size(); ++i)
             EXPECT_EQ (after[i].hz, confirmIt ? 0.0f : twoBlocked()[i].hz) << "slot " << i << ", confirmed " << confirmIt;
-        EXPECT_EQ (w.processor.feedbackSuppressor.resetAdaptive.load(), confirmIt);
+        EXPECT_EQ (w.processor.getFeedbackSuppressor().resetAdaptive.load(), confirmIt);
     }
 }
 

@@ -181,7 +181,7 @@ TEST (EditorCompact, TheLastTakeButtonOpensTheNewestTakeThatStillExists)
     editor->setLastTakeFolderForTests (karaokeTake);
     EXPECT_EQ (editor->edgeBarTakeFolder(), karaokeTake);
 
-    auto& recorder = fixture.window->processor().sessionRecorder;
+    auto& recorder = fixture.window->processor().getSessionRecorder();
     juce::String error;
     ASSERT_TRUE (recorder.start (48000.0, takes.folder, error, SessionRecorder::mixStem)) << error;
     recorder.stop();

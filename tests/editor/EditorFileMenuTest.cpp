@@ -61,7 +61,7 @@ struct FileMenuWindow : ::testing::Test
 {
     FileMenuWindow()
     {
-        processor.sessionRecorder.setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
+        processor.getSessionRecorder().setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
         editor = makeEditor (processor);
         editor->setSize (1100, editor->getHeight());
     }
@@ -76,10 +76,10 @@ struct FileMenuWindow : ::testing::Test
     SessionRecorder::Take recordTake (const juce::File& folder)
     {
         juce::String error;
-        EXPECT_TRUE (processor.sessionRecorder.start (48000.0, folder, error, SessionRecorder::mixStem)) << error;
-        processor.sessionRecorder.stop();
-        processor.sessionRecorder.waitUntilWritten();
-        return processor.sessionRecorder.getLastTake();
+        EXPECT_TRUE (processor.getSessionRecorder().start (48000.0, folder, error, SessionRecorder::mixStem)) << error;
+        processor.getSessionRecorder().stop();
+        processor.getSessionRecorder().waitUntilWritten();
+        return processor.getSessionRecorder().getLastTake();
     }
 
     FreshSettings settings;

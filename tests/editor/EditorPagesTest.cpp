@@ -191,7 +191,7 @@ TEST (EditorPages, TheVoiceRangeMeasureBelongsToTheLastTunePageThatStartedIt)
 TEST (EditorPages, TheCalibrationOverlaysVoiceRangeMeasuresTheMainSingerById)
 {
     PagesWindow w;
-    auto& singers = w.processor.singers;
+    auto& singers = w.processor.getSingers();
     singers.singers.clear();
     singers.singers.push_back ({});
     singers.singers.back().id = "singer-7";

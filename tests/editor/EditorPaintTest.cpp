@@ -33,7 +33,7 @@ void storeMainSinger (CalvaneAudioProcessor& processor, const juce::String& name
     voiceprofiles::Profile singer;
     singer.id = "singer-1";
     singer.name = name;
-    processor.singers.singers.push_back (singer);
+    processor.getSingers().singers.push_back (singer);
     processor.activeSinger = "singer-1";
 }
 
@@ -71,8 +71,8 @@ TEST (EditorPaint, EveryThemeTextSizeAndWidthPaintsWithEveryRegionState)
     CalvaneAudioProcessor processor;
     auto editor = makeEditor (processor);
     storeMainSinger (processor, "Lan");
-    processor.adviceShown = true;
-    processor.adviceShift = -2;
+    processor.getKeyAdvice().shown = true;
+    processor.getKeyAdvice().shift = -2;
     processor.streamReductionDb = 5.0f;
     processor.voiceMeter = 1.2f;
     processor.outputMeterLeft = 0.6f;
@@ -166,8 +166,8 @@ TEST (EditorPaint, KeyAdviceBannerAreasFollowTheMainSingerAndTheClock)
     auto& editor = window.editor;
 
     // No main singer: nothing to click.
-    processor.adviceShown = true;
-    processor.adviceShift = 2;
+    processor.getKeyAdvice().shown = true;
+    processor.getKeyAdvice().shift = 2;
     paintOf (*editor);
     EXPECT_TRUE (editor->keyAdviceAreas().prefix.isEmpty());
     EXPECT_TRUE (editor->keyAdviceAreas().singer.isEmpty());
@@ -190,7 +190,7 @@ TEST (EditorPaint, KeyAdviceBannerAreasFollowTheMainSingerAndTheClock)
     EXPECT_LE (areas.suggestion.getRight(), card.getRight());
 
     // The advice goes away: the suggestion part with it, the singer part stays.
-    processor.adviceShown = false;
+    processor.getKeyAdvice().shown = false;
     steppedNow += 1000.0;
     paintOf (*editor);
     EXPECT_TRUE (editor->keyAdviceAreas().suggestion.isEmpty());
@@ -223,7 +223,7 @@ TEST (EditorPaint, MusicKeyChipLabelsAndProcessorReadings)
     // The record button's time: "Stop 01:05" after 65 s.
     editor->setFooterRecordingForTests (true);
     processor.recordingSampleRate = 48000.0;
-    processor.sessionRecorder.samplesWritten = (juce::int64) 65 * 48000;
+    processor.getSessionRecorder().samplesWritten = (juce::int64) 65 * 48000;
     EXPECT_EQ (editor->recordLabelForTests(), "Stop 01:05");
     editor->setFooterRecordingForTests (false);
     EXPECT_EQ (editor->recordLabelForTests(), "Audio Rec");

@@ -130,7 +130,7 @@ TEST (EditorPresetBox, CatalogueOnlinePresetsAndHiddenBuiltIns)
         {"key": "Pop Ballad", "hidden": 1},
         {"key": "online:warm-1", "name_vi": "Am", "name_en": "Warm", "desc_en": "Soft and warm", "values": {"tune": 12}},
         {"key": "online:gone", "name_vi": "An", "name_en": "Hidden", "hidden": 1}]})");
-    ASSERT_TRUE (w.processor.presetCatalog->take (doc, false));
+    ASSERT_TRUE (w.processor.getPresetCatalog().take (doc, false));
     w.editor->reloadUserPresets (false);
 
     const auto items = boxItems (w.box());
@@ -624,13 +624,13 @@ TEST (EditorHeaderMenus, SingerChoicesRenameRemoveAndTheSuggestion)
     ASSERT_EQ (p.getActiveSingerId(), "a");
 
     // Picking another singer makes it active and clears the advice.
-    p.adviceShown = true;
-    p.adviceShift = 4;
+    p.getKeyAdvice().shown = true;
+    p.getKeyAdvice().shift = 4;
     const int revision = p.singersRevision;
     w.editor->applySingerMenuChoice (2, "a");
     EXPECT_EQ (p.getActiveSingerId(), "b");
-    EXPECT_FALSE (p.adviceShown);
-    EXPECT_EQ (p.adviceShift, 0);
+    EXPECT_FALSE (p.getKeyAdvice().shown);
+    EXPECT_EQ (p.getKeyAdvice().shift, 0);
     EXPECT_GT (p.singersRevision, revision);
     w.editor->applySingerMenuChoice (3, "b");   // beyond the list: nothing
     EXPECT_EQ (p.getActiveSingerId(), "b");
@@ -660,8 +660,8 @@ TEST (EditorHeaderMenus, SingerChoicesRenameRemoveAndTheSuggestion)
 
     // The suggestion: the music transpose, or the karaoke song when the window takes it.
     w.processor.reloadVoiceProfiles();
-    p.adviceShown = true;
-    p.adviceShift = -3;
+    p.getKeyAdvice().shown = true;
+    p.getKeyAdvice().shift = -3;
     w.editor->applyKeySuggestion();
     EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue (paramid::musicTranspose)->load()), -3);
     EXPECT_EQ (w.editor->lastPresetToast.title, "Beat moved to suit An");
@@ -669,7 +669,7 @@ TEST (EditorHeaderMenus, SingerChoicesRenameRemoveAndTheSuggestion)
 
     int songSteps = 99;
     w.editor->songTransposeForSuggestion = [&] (int steps) { songSteps = steps; return true; };
-    p.adviceShift = 2;
+    p.getKeyAdvice().shift = 2;
     w.editor->applyKeySuggestion();
     EXPECT_EQ (songSteps, 2);
     EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue (paramid::musicTranspose)->load()), -3);

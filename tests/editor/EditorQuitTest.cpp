@@ -57,7 +57,7 @@ struct QuitWindow : ::testing::Test
 {
     QuitWindow()
     {
-        processor.sessionRecorder.setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
+        processor.getSessionRecorder().setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
         editor = makeEditor (processor);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -107,7 +107,7 @@ struct QuitWindow : ::testing::Test
     void startTake()
     {
         juce::String error;
-        ASSERT_TRUE (processor.sessionRecorder.start (48000.0, takes.folder, error, SessionRecorder::mixStem)) << error;
+        ASSERT_TRUE (processor.getSessionRecorder().start (48000.0, takes.folder, error, SessionRecorder::mixStem)) << error;
     }
 
     FreshSettings settings;
@@ -142,8 +142,8 @@ TEST_F (QuitWindow, OpensAsADangerQuestionOverTheBlurredWindow)
     ASSERT_NE (top, nullptr);
     EXPECT_TRUE (top->isVisible());
     EXPECT_EQ (top->getBounds(), editor->getLocalBounds());
-    processor.sessionRecorder.stop();
-    processor.sessionRecorder.waitUntilWritten();
+    processor.getSessionRecorder().stop();
+    processor.getSessionRecorder().waitUntilWritten();
 }
 
 TEST_F (QuitWindow, OnlyQuitQuits)
@@ -234,22 +234,22 @@ TEST_F (QuitWindow, ConfirmingStopsATakeStillRecordingOnly)
         ASSERT_TRUE (dialogOpen()) << c.what;
         if (c.stopWhileOpen)
         {
-            processor.sessionRecorder.stop();
-            processor.sessionRecorder.waitUntilWritten();
+            processor.getSessionRecorder().stop();
+            processor.getSessionRecorder().waitUntilWritten();
         }
         if (c.startWhileOpen)
             startTake();
-        const auto take = c.stopWhileOpen ? processor.sessionRecorder.getLastTake().folder
-                                          : processor.sessionRecorder.getCurrentTakeFolder();
+        const auto take = c.stopWhileOpen ? processor.getSessionRecorder().getLastTake().folder
+                                          : processor.getSessionRecorder().getCurrentTakeFolder();
         ASSERT_TRUE (take.isDirectory()) << c.what;
 
         click (*question(), confirmButton (*question()));
-        EXPECT_FALSE (processor.sessionRecorder.isRecording()) << c.what;
+        EXPECT_FALSE (processor.getSessionRecorder().isRecording()) << c.what;
         // The program quits once the take is on the disk.
         EXPECT_TRUE (zorvatest::pumpUntil ([this] { return quits == 1; }, 60000)) << c.what;
         EXPECT_EQ (quits, 1) << c.what;
         // What was recorded is saved as a finished take, and it is the take asked about.
-        const auto last = processor.sessionRecorder.getLastTake();
+        const auto last = processor.getSessionRecorder().getLastTake();
         EXPECT_EQ (last.folder, take) << c.what;
         EXPECT_TRUE (last.mix.existsAsFile()) << c.what;
         const auto info = juce::JSON::parse (last.folder.getChildFile ("recording.json"));
@@ -261,13 +261,13 @@ TEST_F (QuitWindow, QuitWaitsUntilTheStoppedTakeIsOnTheDiskAndSaysSoMeanwhile)
 {
     edtest::SlowDisk disk;
     const edtest::ReleaseAtEnd release { disk };
-    processor.sessionRecorder.setSyncFunction (disk.function());
+    processor.getSessionRecorder().setSyncFunction (disk.function());
     startTake();
     disk.set (true, false);
     ask();
     click (*question(), confirmButton (*question()));
-    EXPECT_FALSE (processor.sessionRecorder.isRecording());
-    const auto take = processor.sessionRecorder.getLastTake();
+    EXPECT_FALSE (processor.getSessionRecorder().isRecording());
+    const auto take = processor.getSessionRecorder().getLastTake();
 
     // While the disk holds the take the program stays, saying what it waits for; Escape
     // does not take that away.
@@ -300,12 +300,12 @@ TEST_F (QuitWindow, AfterAWhileTheWaitOffersToQuitAnywayWhichEndsItWithTheTakeLe
         ~Restore() { CalvaneAudioProcessorEditor::quitAnywayAfterMs = ms; }
     } restore;
     CalvaneAudioProcessorEditor::quitAnywayAfterMs = 0;
-    processor.sessionRecorder.setSyncFunction (disk.function());
+    processor.getSessionRecorder().setSyncFunction (disk.function());
     startTake();
     disk.set (true, false);
     ask();
     click (*question(), confirmButton (*question()));
-    const auto take = processor.sessionRecorder.getLastTake();
+    const auto take = processor.getSessionRecorder().getLastTake();
 
     ASSERT_TRUE (zorvatest::pumpUntil ([this] { return question() != nullptr; }, 20000)) << "no offer to quit anyway";
     EXPECT_EQ (dialog().getName(), "Saving the take");

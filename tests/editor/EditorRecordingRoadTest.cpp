@@ -134,7 +134,7 @@ TEST (EditorRecordingRoad, AFirstTakeIsRecordedSeenHeardAndDeleted)
     auto* panel = editor->getRecordingPanel();
     ASSERT_TRUE (pill != nullptr && panel != nullptr);
     auto& processor = fixture.window->processor();
-    auto& recorder = processor.sessionRecorder;
+    auto& recorder = processor.getSessionRecorder();
 
     zorvatest::ScratchFolder scratch;
     const auto recordings = scratch.folder.getChildFile ("Recordings");
@@ -250,7 +250,7 @@ TEST (EditorRecordingRoad, AFirstTakeIsRecordedSeenHeardAndDeleted)
     int silentBlocks = 0;
     ASSERT_TRUE (stillWith ([&] { return ++silentBlocks >= 48; }));   // half a second for the voice's tail
     device.takeOutput();
-    auto& player = processor.takePlayer;
+    auto& player = processor.getTakePlayer();
     click (*browser, browser->playButton.getCentre());
     ASSERT_TRUE (player.isPlaying()) << toasts.joinIntoString ("\n");
     for (const double upTo : { 1.2, 2.4 })

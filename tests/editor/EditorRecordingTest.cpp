@@ -39,7 +39,7 @@ struct Recording
     explicit Recording (bool makeEditor = true)
     {
         SessionRecorder::setRecordingsFolderOverride (recordings);
-        processor.sessionRecorder.setFreeSpaceFunction ([this] (const juce::File&) { return room; });
+        processor.getSessionRecorder().setFreeSpaceFunction ([this] (const juce::File&) { return room; });
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::stereo());
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -182,8 +182,8 @@ TEST (EditorRecording, AudioRecMenuShowsTheStateTheMasksAndNoPillSectionWithoutA
     EXPECT_EQ (r.lineOf (1), "1 Stop and preview the take" + keyText() + " [et]");
     for (int id = 11; id <= 14; ++id)
         EXPECT_TRUE (r.lineOf (id).endsWith (id == 14 ? "[t]" : "[]")) << r.lineOf (id);
-    r.processor.sessionRecorder.stop();
-    r.processor.sessionRecorder.waitUntilWritten();
+    r.processor.getSessionRecorder().stop();
+    r.processor.getSessionRecorder().waitUntilWritten();
 
     // The record hot key is named after the record line, and nothing without one.
     const juce::KeyPress key ('r', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
@@ -203,7 +203,7 @@ TEST (EditorRecording, FreeSpaceLineCountsTheMasksDiskUseOnTheNearestExistingFol
     ASSERT_FALSE (r.recordings.exists());
     juce::File measured;
     juce::int64 free = 3LL << 30;
-    r.processor.sessionRecorder.setFreeSpaceFunction ([&] (const juce::File& folder) { measured = folder; return free; });
+    r.processor.getSessionRecorder().setFreeSpaceFunction ([&] (const juce::File& folder) { measured = folder; return free; });
     struct Case
     {
         int mask;
@@ -280,7 +280,7 @@ TEST (EditorRecording, ChoosingTracksShowsTheGuideUntilItIsHiddenAndTheToastForM
     late (0);
     r.editor.reset();
     late (1);
-    EXPECT_FALSE (r.processor.sessionRecorder.isRecording());
+    EXPECT_FALSE (r.processor.getSessionRecorder().isRecording());
 }
 
 TEST (EditorRecording, GuideListsTheFilesInOrderWithTheirDiskUse)
@@ -305,14 +305,14 @@ TEST (EditorRecording, MainWindowToggleRecordsATakeAndShowsItsPopup)
     Recording r;
     r.processor.setRecordStems (3);
     r.editor->toggleSessionRecording();
-    ASSERT_TRUE (r.processor.sessionRecorder.isRecording()) << r.toasts.joinIntoString ("\n");
+    ASSERT_TRUE (r.processor.getSessionRecorder().isRecording()) << r.toasts.joinIntoString ("\n");
     r.play (1.0);
     r.editor->toggleSessionRecording();
-    EXPECT_FALSE (r.processor.sessionRecorder.isRecording());
+    EXPECT_FALSE (r.processor.getSessionRecorder().isRecording());
 
-    const auto take = r.processor.sessionRecorder.getLastTake();
+    const auto take = r.processor.getSessionRecorder().getLastTake();
     ASSERT_TRUE (take.folder.isDirectory());
-    r.processor.sessionRecorder.waitUntilWritten();
+    r.processor.getSessionRecorder().waitUntilWritten();
     EXPECT_EQ (r.dialogTitle(), "Saved 00:01");
     auto* dialog = savedTakeDialog (r);
     ASSERT_NE (dialog, nullptr);
@@ -324,7 +324,7 @@ TEST (EditorRecording, MainWindowToggleRecordsATakeAndShowsItsPopup)
     // A refused start says why in a toast and records nothing.
     r.room = 10LL << 20;
     r.editor->toggleSessionRecording();
-    EXPECT_FALSE (r.processor.sessionRecorder.isRecording());
+    EXPECT_FALSE (r.processor.getSessionRecorder().isRecording());
     ASSERT_FALSE (r.toasts.isEmpty());
     EXPECT_EQ (r.toasts[r.toasts.size() - 1], "3|Can't start recording|Not enough free disk space to record (need at least 200 MB).");
     EXPECT_EQ (r.takes().size(), 1);
@@ -345,20 +345,20 @@ TEST (EditorRecording, StopOnASlowDiskShowsThePopupAtOnceAndWhatReadsTheTakeWait
     SlowDisk disk;
     Recording r;
     const ReleaseAtEnd release { disk };
-    r.processor.sessionRecorder.setSyncFunction (disk.function());
+    r.processor.getSessionRecorder().setSyncFunction (disk.function());
     r.processor.setRecordStems (3);
     r.editor->toggleSessionRecording();
-    ASSERT_TRUE (r.processor.sessionRecorder.isRecording()) << r.toasts.joinIntoString ("\n");
+    ASSERT_TRUE (r.processor.getSessionRecorder().isRecording()) << r.toasts.joinIntoString ("\n");
     r.play (1.0);
     disk.set (true, false);
 
     r.editor->toggleSessionRecording();
     // The popup is there as soon as Stop returns, and says the take is still being written.
-    EXPECT_FALSE (r.processor.sessionRecorder.isRecording());
+    EXPECT_FALSE (r.processor.getSessionRecorder().isRecording());
     EXPECT_EQ (r.dialogTitle(), "Saved 00:01");
     auto* dialog = savedTakeDialog (r);
     ASSERT_NE (dialog, nullptr);
-    const auto take = r.processor.sessionRecorder.getLastTake();
+    const auto take = r.processor.getSessionRecorder().getLastTake();
     EXPECT_FALSE (take.isWritten());
     EXPECT_EQ (r.editor->getAppDialog()->getSubtitle(), "Saved, still writing to the disk...");
 
@@ -391,13 +391,13 @@ TEST (EditorRecording, RecordOnASlowDiskStartsAtOnceKeepsTheAudioAndTheWindowGoe
     SlowDisk disk;
     Recording r;
     const ReleaseAtEnd release { disk };
-    r.processor.sessionRecorder.setSyncFunction (disk.function());
+    r.processor.getSessionRecorder().setSyncFunction (disk.function());
     r.processor.setRecordStems (3);
     // The disk holds every sync from before the click, the take's first ones too.
     disk.set (true, false);
     r.editor->toggleSessionRecording();
-    ASSERT_TRUE (r.processor.sessionRecorder.isRecording()) << r.toasts.joinIntoString ("\n");
-    const auto folder = r.processor.sessionRecorder.getCurrentTakeFolder();
+    ASSERT_TRUE (r.processor.getSessionRecorder().isRecording()) << r.toasts.joinIntoString ("\n");
+    const auto folder = r.processor.getSessionRecorder().getCurrentTakeFolder();
 
     // The window goes on: its timers run while the take's first recording.json waits on
     // the disk, and the audio from the click on is kept.
@@ -406,12 +406,12 @@ TEST (EditorRecording, RecordOnASlowDiskStartsAtOnceKeepsTheAudioAndTheWindowGoe
     EXPECT_TRUE (pumpUntil ([&] { return ticks.count >= 5; }));
     r.play (1.0);
     EXPECT_FALSE (folder.getChildFile ("recording.json").existsAsFile()) << "the disk did not hold the take's start";
-    EXPECT_EQ (r.processor.sessionRecorder.getDroppedSamples(), 0);
+    EXPECT_EQ (r.processor.getSessionRecorder().getDroppedSamples(), 0);
     ticks.stopTimer();
 
     disk.set (true, true);
     r.editor->toggleSessionRecording();
-    const auto take = r.processor.sessionRecorder.getLastTake();
+    const auto take = r.processor.getSessionRecorder().getLastTake();
     ASSERT_TRUE (pumpUntil ([&] { return take.isWritten(); }, 60000));
     const auto info = juce::JSON::parse (take.folder.getChildFile ("recording.json").loadFileAsString());
     EXPECT_TRUE ((bool) info["finished"]);
@@ -425,17 +425,17 @@ TEST (EditorRecording, ThePopupOfATakeStillBeingWrittenGivesItsFilesOnceItIsOnTh
     SlowDisk disk;
     Recording r;
     const ReleaseAtEnd release { disk };
-    r.processor.sessionRecorder.setSyncFunction (disk.function());
+    r.processor.getSessionRecorder().setSyncFunction (disk.function());
     r.processor.setRecordStems (3);
     r.editor->toggleSessionRecording();
-    ASSERT_TRUE (r.processor.sessionRecorder.isRecording());
+    ASSERT_TRUE (r.processor.getSessionRecorder().isRecording());
     r.play (0.5);
     disk.set (true, false);
     r.editor->toggleSessionRecording();
     ASSERT_NE (savedTakeDialog (r), nullptr);
     EXPECT_EQ (r.editor->getAppDialog()->getSubtitle(), "Saved, still writing to the disk...");
     disk.set (true, true);
-    const auto take = r.processor.sessionRecorder.getLastTake();
+    const auto take = r.processor.getSessionRecorder().getLastTake();
     ASSERT_TRUE (pumpUntil ([&] { return r.editor->getAppDialog()->getSubtitle().startsWith ("2 files, "); }, 60000))
         << r.editor->getAppDialog()->getSubtitle();
     EXPECT_TRUE (take.isWritten());
@@ -455,7 +455,7 @@ TEST (EditorRecording, FloatingToggleRecordsAndPutsThePillIntoItsSavedView)
     auto& processor = f.window->processor();
     if (processor.getSampleRate() <= 0.0)
         processor.prepareToPlay (48000.0, 512);   // no sound card: prepared as a device would
-    processor.sessionRecorder.setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
+    processor.getSessionRecorder().setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
 
     // The menu of the application has the pill's section, its mode ticked.
     juce::PopupMenu shown;
@@ -475,9 +475,9 @@ TEST (EditorRecording, FloatingToggleRecordsAndPutsThePillIntoItsSavedView)
 
     const double before = juce::Time::getMillisecondCounterHiRes();
     editor->toggleRecordingFromFloating();
-    ASSERT_TRUE (processor.sessionRecorder.isRecording());
+    ASSERT_TRUE (processor.getSessionRecorder().isRecording());
     editor->toggleRecordingFromFloating();
-    const auto take = processor.sessionRecorder.getLastTake();
+    const auto take = processor.getSessionRecorder().getLastTake();
     ASSERT_TRUE (take.folder.isDirectory());
     EXPECT_EQ (pill->view, 2);
     EXPECT_DOUBLE_EQ (pill->seconds, take.seconds);
@@ -541,7 +541,7 @@ TEST (EditorRecording, KaraokeTakesAreNamedAfterTheSongSafely)
     karaoke->content->pageTitle = "Karaoke Night";
     karaoke->content->pageAd = false;
     r.editor->toggleRecordingFromKaraoke();
-    ASSERT_TRUE (r.processor.sessionRecorder.isRecording());
+    ASSERT_TRUE (r.processor.getSessionRecorder().isRecording());
     r.play (0.5);
     r.editor->toggleRecordingFromKaraoke();
     const auto expected = r.recordings.getChildFile ("Karaoke Night");
@@ -645,14 +645,14 @@ TEST (EditorRecording, DeletingAsksFirstKeepItBringsThePopupBackAndConfirmingDel
     }
 
     // Confirming unloads a preview of the take, deletes it and forgets it as the last take.
-    r.processor.takePlayer.loadedPath = take.getChildFile ("Mix.wav").getFullPathName();
+    r.processor.getTakePlayer().loadedPath = take.getChildFile ("Mix.wav").getFullPathName();
     dialog->mouseUp (mouseAt (*dialog, dialog->getDeleteBounds().getCentre()));
     pump (50);
     auto* question = dynamic_cast<ConfirmDialog*> (r.content());
     ASSERT_NE (question, nullptr);
     clickConfirm (*question);
     EXPECT_FALSE (take.exists());
-    EXPECT_TRUE (r.processor.takePlayer.loadedPath.isEmpty());
+    EXPECT_TRUE (r.processor.getTakePlayer().loadedPath.isEmpty());
     EXPECT_EQ (r.editor->getLastTakeFolder(), juce::File());
     EXPECT_EQ (r.toasts[r.toasts.size() - 1], "1|Deleted|Take D");
     EXPECT_EQ (r.recordings.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 0) << "nothing left aside";

@@ -262,7 +262,7 @@ TEST (EditorRoutingPopups, TheStatusListShowsEachPathAndItsRepairs)
 
     bench.server->removeDevice ("stream_cable");
     bench.server->notifyChanged();
-    ASSERT_TRUE (pulsetest::waitUntil ([&] { return ! bench.processor->mixOutSink->isRunning(); }, 10000));
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return ! bench.processor->getMixOutSink()->isRunning(); }, 10000));
     editor.showSystemAudioHealthModal();
     lines = linesOf (bench.shown).joinIntoString ("\n");
     EXPECT_TRUE (lines.contains ("905 Livestream (OBS / TikTok): " + cable + " stopped (device unplugged or reconfigured) (off)")) << lines;

@@ -108,7 +108,7 @@ TEST (EditorServices, TheTimerTakesTheUpdateDialogRequestOnceAndFollowsTheUpdate
     CalvaneAudioProcessor processor;
     auto editor = makeEditor (processor);
     editor->setSize (920, editor->getClassicWindowHeight());
-    auto& updates = *processor.updateManager;
+    auto& updates = *processor.getUpdateManager();
     const auto plainChip = edtest::regionNamed (*editor, "version");
 
     updates.applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "1.14.0"})"), false);

@@ -778,7 +778,7 @@ TEST (SettingsAbout, ThePageReadsTheUpdateManagerAndChecksForUpdatesInItsDialog)
     EXPECT_FALSE (page->subtitle().contains ("New version"));
     EXPECT_TRUE (page->subtitle().contains ("Linux"));
 
-    auto& manager = *w.processor().updateManager;
+    auto& manager = *w.processor().getUpdateManager();
     manager.status = UpdateManager::upToDate;
     EXPECT_TRUE (page->subtitle().endsWith ("Latest version installed")) << page->subtitle();
     {

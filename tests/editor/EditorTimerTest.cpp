@@ -328,10 +328,10 @@ TEST_F (TimerWindow, TheFourFileNoticeAndTheUpdateRequestAreTakenOnce)
 {
     auto* dialog = editor->getUpdateDialog();
     ASSERT_NE (dialog, nullptr);
-    ASSERT_NE (processor.updateManager, nullptr);
+    ASSERT_NE (processor.getUpdateManager(), nullptr);
 
-    processor.stemsNoticePending.store (true);
-    processor.updateManager->promptPending.store (true);
+    processor.getStateMarks().stemsNoticePending.store (true);
+    processor.getUpdateManager()->promptPending.store (true);
     tick();
     EXPECT_TRUE (dialog->isVisible());
     EXPECT_TRUE (dialog->isTimerRunning());
@@ -339,12 +339,12 @@ TEST_F (TimerWindow, TheFourFileNoticeAndTheUpdateRequestAreTakenOnce)
     dialog->stopTimer();
     tick (40);
     EXPECT_FALSE (dialog->isVisible()) << "the request is taken once";
-    EXPECT_FALSE (processor.updateManager->promptPending.load());
+    EXPECT_FALSE (processor.getUpdateManager()->promptPending.load());
     EXPECT_EQ (toastsTitled ("Takes now keep 4 files"), 1);
-    EXPECT_FALSE (processor.stemsNoticePending.load());
+    EXPECT_FALSE (processor.getStateMarks().stemsNoticePending.load());
 
     // A later request is a new one.
-    processor.stemsNoticePending.store (true);
+    processor.getStateMarks().stemsNoticePending.store (true);
     tick (8);
     EXPECT_EQ (toastsTitled ("Takes now keep 4 files"), 2);
 }

@@ -137,7 +137,7 @@ TEST (EditorTooltips, TheVersionChipHasATipOnlyWithAnUpdate)
     ShownEditor shown;
     EXPECT_EQ (tipAt (*shown.editor, "version"), "");
 
-    auto& updates = *shown.processor.updateManager;
+    auto& updates = *shown.processor.getUpdateManager();
     const auto plainChip = regionNamed (*shown.editor, "version");
 
     // An answer without a newer version is no update, even when it says "mandatory".

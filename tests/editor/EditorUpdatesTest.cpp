@@ -129,11 +129,11 @@ TEST (EditorUpdates, OpeningTheCardFillsItFromTheLatestReleaseAndMarksItsNoticeR
 {
     PlainEditor plain;
     auto& editor = plain.editor;
-    ASSERT_NE (plain.processor.updateManager, nullptr);
+    ASSERT_NE (plain.processor.getUpdateManager(), nullptr);
     auto* centre = plain.processor.getNotificationCenter();
     ASSERT_NE (centre, nullptr);
 
-    plain.processor.updateManager->applyServerUpdatePayload (newerRelease ("Faster start\n", 123456), false);
+    plain.processor.getUpdateManager()->applyServerUpdatePayload (newerRelease ("Faster start\n", 123456), false);
     centre->syncUpdateItem (true, false, "1.14.0", "Faster start");
     centre->syncUpdateItem (true, false, "1.14.0", "Faster start");
 
@@ -156,7 +156,7 @@ TEST (EditorUpdates, OpeningTheCardFillsItFromTheLatestReleaseAndMarksItsNoticeR
 
     // A release found while the card was closed shows the next time it opens.
     editor->toggleUpdatePopover();
-    plain.processor.updateManager->applyServerUpdatePayload (newerRelease ("- Newer"), false);
+    plain.processor.getUpdateManager()->applyServerUpdatePayload (newerRelease ("- Newer"), false);
     editor->toggleUpdatePopover();
     EXPECT_EQ (editor->getUpdatePopover()->changes, juce::StringArray ("Newer"));
 }
@@ -238,7 +238,7 @@ TEST (EditorUpdates, NotificationActionsDoWhatTheirTableSays)
 
         editor->runNotificationAction (item (row.source, row.argument), row.action);
 
-        EXPECT_EQ (processor.updateManager->status.load() == UpdateManager::checking, row.checks);
+        EXPECT_EQ (processor.getUpdateManager()->status.load() == UpdateManager::checking, row.checks);
         EXPECT_EQ (dialog->isVisible(), row.dialogShown);
         if (auto* page = dynamic_cast<ScreenRecordingPage*> (editor->livePageForTests()))
         {
@@ -259,7 +259,7 @@ TEST (EditorUpdates, NotificationActionsDoWhatTheirTableSays)
         }
         if (row.checks)
         {
-            EXPECT_TRUE (zorvatest::pumpUntil ([&] { return processor.updateManager->status.load() != UpdateManager::checking; }, 10000));
+            EXPECT_TRUE (zorvatest::pumpUntil ([&] { return processor.getUpdateManager()->status.load() != UpdateManager::checking; }, 10000));
         }
         editor.reset();
     }
@@ -287,5 +287,5 @@ TEST (EditorUpdates, UpdateNowOnTheCardStartsTheUpdateAndSeeWhatsNewShowsTheDial
     card->onUpdateNow();
     ASSERT_EQ (launcher.launched.size(), 1u);
     EXPECT_EQ (launcher.launched[0][1], "https://releases.zorva.example/zorva/studio/releases");
-    EXPECT_TRUE (plain.processor.updateManager->getLastError().contains ("no automatic Linux package"));
+    EXPECT_TRUE (plain.processor.getUpdateManager()->getLastError().contains ("no automatic Linux package"));
 }

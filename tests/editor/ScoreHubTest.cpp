@@ -45,7 +45,7 @@ struct HubFixture : testing::Test
     ~HubFixture() override
     {
         hub.reset();
-        processor.scoreOverlayServer.listener.reset();
+        processor.getScoreOverlayServer().listener.reset();
         platform::setRunnerForTests ({});
     }
 
@@ -63,14 +63,14 @@ struct HubFixture : testing::Test
         const auto range = juce::StringArray::fromTokens (juce::File ("/proc/sys/net/ipv4/ip_local_port_range").loadFileAsString(), true);
         if (range[0].getIntValue() > 0)
             firstEphemeral = range[0].getIntValue();
-        for (int attempt = 0; attempt < 50 && ! processor.scoreOverlayServer.isListening(); ++attempt)
+        for (int attempt = 0; attempt < 50 && ! processor.getScoreOverlayServer().isListening(); ++attempt)
         {
             const int base = 20000 + juce::Random::getSystemRandom().nextInt (juce::jmax (1000, firstEphemeral - 20010));
             settings ([base] (karaoke::ScoreSettings& s) { s.overlayPort = base; });
             hub->ensureOverlay (nullptr);
         }
         toasts.clear();
-        return processor.scoreOverlayServer.isListening();
+        return processor.getScoreOverlayServer().isListening();
     }
 
     // Ticks of 0.1 s for the given time at one music level.
@@ -88,8 +88,8 @@ struct HubFixture : testing::Test
     juce::StringArray events (const juce::String& type = {}) const
     {
         juce::StringArray list;
-        const juce::ScopedLock sl (processor.scoreOverlayServer.shared->lock);
-        for (const auto& e : processor.scoreOverlayServer.shared->events)
+        const juce::ScopedLock sl (processor.getScoreOverlayServer().shared->lock);
+        for (const auto& e : processor.getScoreOverlayServer().shared->events)
             if (type.isEmpty() || e.type == type)
                 list.add (type.isEmpty() ? e.type : e.json);
         return list;
@@ -97,14 +97,14 @@ struct HubFixture : testing::Test
 
     juce::String lastState() const
     {
-        const juce::ScopedLock sl (processor.scoreOverlayServer.shared->lock);
-        return processor.scoreOverlayServer.shared->lastState;
+        const juce::ScopedLock sl (processor.getScoreOverlayServer().shared->lock);
+        return processor.getScoreOverlayServer().shared->lastState;
     }
 
     void setLastState (const juce::String& text)
     {
-        const juce::ScopedLock sl (processor.scoreOverlayServer.shared->lock);
-        processor.scoreOverlayServer.shared->lastState = text;
+        const juce::ScopedLock sl (processor.getScoreOverlayServer().shared->lock);
+        processor.getScoreOverlayServer().shared->lastState = text;
     }
 
     edtest::FreshSettings fresh;
@@ -267,12 +267,12 @@ TEST_F (HubFixture, TurningScoringOffMidSongPublishesIdleOnceAndDropsTheSong)
     ASSERT_TRUE (hub->floatingWindow != nullptr && hub->floatingWindow->isVisible());
 
     settings ([] (karaoke::ScoreSettings& s) { s.enabled = false; });
-    processor.singScore.pushEvent (phrase (3, 1));
+    processor.getSingScore().pushEvent (phrase (3, 1));
     hub->tick();
     EXPECT_EQ (hub->songPhase, 0);
     EXPECT_EQ (juce::JSON::toString (juce::JSON::parse (lastState()), true), "{\"active\": false}");
     EXPECT_FALSE (hub->floatingWindow->isVisible());
-    EXPECT_TRUE (processor.singScore.events.empty()) << "singing while scoring is off never shows later";
+    EXPECT_TRUE (processor.getSingScore().events.empty()) << "singing while scoring is off never shows later";
 
     setLastState ("marker");
     play (8.0, 0.5f);
@@ -290,16 +290,16 @@ TEST_F (HubFixture, TheKaraokeWindowTakingOverMidSongSilencesTheHub)
     setLastState ("karaoke window's state");
 
     processor.setWindowScoring (true);
-    processor.singScore.pushEvent (phrase (3, 1));
+    processor.getSingScore().pushEvent (phrase (3, 1));
     play (10.0, 0.0f);
     EXPECT_EQ (hub->songPhase, 0);
     EXPECT_FALSE (hub->floatingWindow->isVisible());
     EXPECT_EQ (lastState(), "karaoke window's state") << "the karaoke window feeds the overlays now";
     EXPECT_EQ (events().size(), eventsBefore) << "no idle, no result, no shout from the hub";
-    EXPECT_EQ (processor.singScore.events.size(), 1u) << "the karaoke window's events are its own";
+    EXPECT_EQ (processor.getSingScore().events.size(), 1u) << "the karaoke window's events are its own";
 
     processor.setWindowScoring (false);
-    processor.singScore.events.clear();
+    processor.getSingScore().events.clear();
     play (1.0, 0.5f);
     EXPECT_EQ (hub->songPhase, 1) << "the hub scores again once the window lets go";
 }
@@ -324,7 +324,7 @@ TEST_F (HubFixture, ShoutsArriveWhileTheKaraokeWindowIsOpenWithoutASong)
 
         for (int streak = 1; streak <= 6; ++streak)
         {
-            processor.singScore.pushEvent (phrase (3, streak));
+            processor.getSingScore().pushEvent (phrase (3, streak));
             panel.timerCallback();   // the panel ticks three times for each of the hub's
             panel.timerCallback();
             panel.timerCallback();
@@ -385,7 +385,7 @@ TEST_F (HubFixture, MenuItemsChangeOneSettingEach)
         // The settings file keeps what the menu chose.
         EXPECT_EQ (karaoke::ScoreSettings::fromJson (sharedsettings::open()->getValue ("scoreSettings")), after) << "item " << c.id;
     }
-    EXPECT_FALSE (processor.scoreOverlayServer.isListening()) << "no item above started the server";
+    EXPECT_FALSE (processor.getScoreOverlayServer().isListening()) << "no item above started the server";
 }
 
 TEST_F (HubFixture, TheSettingsMenuTicksWhatTheSettingsHold)
@@ -421,7 +421,7 @@ TEST_F (HubFixture, OverlayItemsCopyTheLinkOpenTheBrowserAndStopTheServer)
 {
     ASSERT_TRUE (listen());
     settings ([] (karaoke::ScoreSettings& s) { s.overlayTheme = "no-such-theme"; });
-    const int port = processor.scoreOverlayServer.shared->port.load();
+    const int port = processor.getScoreOverlayServer().shared->port.load();
 
     hub->overlayMenu (610, nullptr);
     const auto link = "http://127.0.0.1:" + juce::String (port) + "/score/zorva/";
@@ -441,11 +441,11 @@ TEST_F (HubFixture, OverlayItemsCopyTheLinkOpenTheBrowserAndStopTheServer)
     EXPECT_EQ (hub->scoreWindowAddress(), link + "?bg=green");
 
     hub->menuResult (600, nullptr);
-    EXPECT_FALSE (processor.scoreOverlayServer.isListening());
+    EXPECT_FALSE (processor.getScoreOverlayServer().isListening());
     EXPECT_FALSE (processor.getScoreSettings().overlayOn);
     EXPECT_EQ (hub->scoreWindowAddress(), "?bg=green") << "no server, no page";
     hub->menuResult (600, nullptr);
-    EXPECT_TRUE (processor.scoreOverlayServer.isListening());
+    EXPECT_TRUE (processor.getScoreOverlayServer().isListening());
     EXPECT_TRUE (processor.getScoreSettings().overlayOn);
 }
 
@@ -472,7 +472,7 @@ TEST_F (HubFixture, TakenPortsGiveTheErrorToastWithBothNumbers)
         EXPECT_EQ (toasts[0].text, "Ports 17890 to 17899 are taken by other apps.");
         EXPECT_EQ (toasts[0].ms, 6000);
     }
-    EXPECT_TRUE (processor.scoreOverlayServer.listener == nullptr);
+    EXPECT_TRUE (processor.getScoreOverlayServer().listener == nullptr);
     EXPECT_FALSE (processor.getScoreSettings().overlayOn);
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "before");
     EXPECT_TRUE (started.isEmpty());

@@ -255,7 +255,7 @@ struct PopoutFixture : testing::Test
         };
         hub.demo = false;
         hub.toast = [] (auto&&...) {};
-        for (int attempt = 0; attempt < 50 && ! processor.scoreOverlayServer.isListening(); ++attempt)
+        for (int attempt = 0; attempt < 50 && ! processor.getScoreOverlayServer().isListening(); ++attempt)
         {
             auto s = processor.getScoreSettings();
             s.overlayPort = 20000 + juce::Random::getSystemRandom().nextInt (8000);
@@ -284,7 +284,7 @@ struct PopoutFixture : testing::Test
 
 TEST_F (PopoutFixture, TheScoreWindowShowsTheThemePageOnItsBackground)
 {
-    ASSERT_TRUE (processor.scoreOverlayServer.isListening());
+    ASSERT_TRUE (processor.getScoreOverlayServer().isListening());
     const auto themes = karaoke::ScoreOverlayServer::themes();
     ASSERT_GE (themes.size(), 2u);
 
@@ -292,15 +292,15 @@ TEST_F (PopoutFixture, TheScoreWindowShowsTheThemePageOnItsBackground)
     ASSERT_NE (hub.popoutWindow, nullptr);
     EXPECT_TRUE (hub.popoutWindow->isVisible());
     EXPECT_EQ (hub.popoutWindow->getName(), "Zorva score window");
-    EXPECT_EQ (url(), processor.scoreOverlayServer.themeUrl ("zorva") + "?bg=0b1020");
+    EXPECT_EQ (url(), processor.getScoreOverlayServer().themeUrl ("zorva") + "?bg=0b1020");
     EXPECT_EQ (hub.popoutWindow->getContentComponent(), &pages.back()->component());
 
     hub.menuResult (640, nullptr);
     EXPECT_EQ (pages.size(), 2u) << "the background change reopens the window";
-    EXPECT_EQ (url(), processor.scoreOverlayServer.themeUrl ("zorva") + "?bg=green");
+    EXPECT_EQ (url(), processor.getScoreOverlayServer().themeUrl ("zorva") + "?bg=green");
 
     hub.menuResult (701, nullptr);
-    EXPECT_EQ (url(), processor.scoreOverlayServer.themeUrl (themes[1].id) + "?bg=green");
+    EXPECT_EQ (url(), processor.getScoreOverlayServer().themeUrl (themes[1].id) + "?bg=green");
 
     hub.overlayMenu (630, nullptr);
     EXPECT_TRUE (hub.popoutWindow == nullptr) << "the item closes an open window";
@@ -308,7 +308,7 @@ TEST_F (PopoutFixture, TheScoreWindowShowsTheThemePageOnItsBackground)
 
 TEST_F (PopoutFixture, AReopenedWindowKeepsItsPlaceAndAClosedOneGoesAfterTheClick)
 {
-    ASSERT_TRUE (processor.scoreOverlayServer.isListening());
+    ASSERT_TRUE (processor.getScoreOverlayServer().isListening());
     hub.openScoreWindow();
     ASSERT_NE (hub.popoutWindow, nullptr);
     EXPECT_EQ (hub.popoutWindow->getWidth(), 1024);

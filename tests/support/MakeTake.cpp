@@ -180,15 +180,15 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
         return {};
     }
     processor.prepareToPlay (deviceRate, blockSize);
-    zorvatest::PatientFeed feed (processor.sessionRecorder);
-    processor.recorderFeed = &feed;
+    zorvatest::PatientFeed feed (processor.getSessionRecorder());
+    processor.setRecorderFeed (&feed);
 
     if (! processor.startRecording (error, recordings, request.mask))
     {
-        processor.recorderFeed = nullptr;
+        processor.setRecorderFeed (nullptr);
         return {};
     }
-    const auto take = processor.sessionRecorder.getCurrentTakeFolder();
+    const auto take = processor.getSessionRecorder().getCurrentTakeFolder();
 
     const auto voiceStart = (long long) std::llround (offset * deviceRate);
     const auto musicStart = (long long) std::llround (offset * musicRate);
@@ -223,14 +223,14 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
         }
         processor.processBlock (buffer, midi);
     }
-    processor.sessionRecorder.stop();
-    processor.sessionRecorder.waitUntilWritten();
-    processor.recorderFeed = nullptr;
+    processor.getSessionRecorder().stop();
+    processor.getSessionRecorder().waitUntilWritten();
+    processor.setRecorderFeed (nullptr);
     processor.releaseResources();
 
     if (feed.failed)
     {
-        const auto why = processor.sessionRecorder.getWriteError();
+        const auto why = processor.getSessionRecorder().getWriteError();
         error = why.isNotEmpty() ? why : "the recorder did not take every block";
         return {};
     }

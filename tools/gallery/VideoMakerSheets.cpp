@@ -145,7 +145,7 @@ void renderVideoMakerSheets (const juce::File& outputFolder)
                            const juce::String& name)
                       {
                           CalvaneAudioProcessor processor;
-                          processor.takePlayer.prepare (48000.0, 256);
+                          processor.getTakePlayer().prepare (48000.0, 256);
                           const auto host = makeTakesHost (processor);
                           // The third: the size it opens at on a 1366 x 768 screen with a 27-px panel.
                           const auto laptop = VideoMakerWindow::openingFor ({}, { juce::Rectangle<int> (0, 0, 1366, 741) }, 0).bounds;

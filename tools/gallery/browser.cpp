@@ -88,8 +88,8 @@ void renderBrowserSheets (const juce::File& outputFolder)
         RecordingsBrowser browser (makeTakesHost (processor), laf, selected);
         for (int i = 0; i < 200 && ! browser.thumbnail.isFullyLoaded(); ++i)
             pump (10);
-        processor.takePlayer.setPosition (19.0);
-        processor.takePlayer.play();
+        processor.getTakePlayer().setPosition (19.0);
+        processor.getTakePlayer().play();
         browser.hoverZone = RecordingsBrowser::waveformZone;
         browser.hoverX = browser.waveform.getX() + browser.waveform.getWidth() * 2 / 3;
         browser.hoverRow = 2;
@@ -99,10 +99,10 @@ void renderBrowserSheets (const juce::File& outputFolder)
         browser.hoverX = browser.waveform.getRight() - 20;   // the bubble flips to the pointer's left
         browser.hoverZone = RecordingsBrowser::playZone;
         browser.hoverRow = -1;
-        processor.takePlayer.pause();
+        processor.getTakePlayer().pause();
         browser.setSize (browser.minimumContentSize().x, browser.minimumContentSize().y);
         shots.emplace_back ("minimum size, paused", shoot (browser, preset.palette));
-        processor.takePlayer.unload();
+        processor.getTakePlayer().unload();
 
         writeCaptionedSheet (shots, preset.palette, "Recordings", outputFolder.getChildFile ("browser_" + preset.key + "_sheet.png"));
         return shots[1].second;

@@ -158,10 +158,10 @@ juce::Image paintSheet (ModernLookAndFeel& laf, const theme::Preset& preset)
         bar.takeSavedUntilMs = 0.0;
         recRow.push_back ({ "idle", barImage (bar) });
         juce::String error;
-        if (processor.sessionRecorder.start (48000.0, takes, error, SessionRecorder::mixStem))
+        if (processor.getSessionRecorder().start (48000.0, takes, error, SessionRecorder::mixStem))
         {
             recRow.push_back ({ "recording", barImage (bar) });
-            processor.sessionRecorder.stop();
+            processor.getSessionRecorder().stop();
         }
         bar.takeSavedUntilMs = frozenClock() + 3000.0;
         recRow.push_back ({ "saved", barImage (bar) });
@@ -205,11 +205,11 @@ juce::Image paintSheet (ModernLookAndFeel& laf, const theme::Preset& preset)
     bar.takeSavedUntilMs = 0.0;
     bar.showFlyout ((int) Button::Rec);
     flyouts.push_back ({ bar.flyout->title(), flyoutImage (bar) });
-    if (processor.sessionRecorder.start (48000.0, takes, error, SessionRecorder::mixStem))
+    if (processor.getSessionRecorder().start (48000.0, takes, error, SessionRecorder::mixStem))
     {
         bar.showFlyout ((int) Button::Rec);
         flyouts.push_back ({ bar.flyout->title(), flyoutImage (bar) });
-        processor.sessionRecorder.stop();
+        processor.getSessionRecorder().stop();
     }
     else
         std::cerr << "zorva_gallery: no recording flyout: " << error << "\n";

@@ -84,7 +84,7 @@ Shots eqShots (ModernLookAndFeel& laf, const StudioThemePalette& palette, bool v
     Shots shots;
     CalvaneAudioProcessor processor;
     useLanguage (vietnamese);   // the processor installs the language of the settings
-    processor.engineSampleRate = 48000.0;
+    processor.setEngineSampleRate (48000.0);
 
     // Two fixed notches in force, published by a few blocks of silence in speaker mode.
     std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numFixed> fixed {};
@@ -104,13 +104,13 @@ Shots eqShots (ModernLookAndFeel& laf, const StudioThemePalette& palette, bool v
 
     {
         EqWindow window (makePagesHost (processor), laf, EqWindow::voice);
-        settlePage (window, &processor.voiceSpectrumTap, nullptr, processor);
+        settlePage (window, &processor.getVoiceSpectrum(), nullptr, processor);
         shots.emplace_back ("Voice tab: spectrum, two feedback notches in speaker mode", shootWindow (window, palette));
     }
     {
         set (processor, "MUSIC_EQ_ON", 0.0f);
         EqWindow window (makePagesHost (processor), laf, EqWindow::music);
-        settlePage (window, &processor.voiceSpectrumTap, &processor.musicHistory, processor);
+        settlePage (window, &processor.getVoiceSpectrum(), &processor.getMusicSpectrum(), processor);
         shots.emplace_back ("Music tab, music EQ off", shootWindow (window, palette));
     }
     {
@@ -118,10 +118,10 @@ Shots eqShots (ModernLookAndFeel& laf, const StudioThemePalette& palette, bool v
         set (processor, CalvaneAudioProcessor::musicEqParamId (3, "GAIN"), 4.5f);
         set (processor, "MUSIC_SPACE_ON", 1.0f);
         set (processor, "MUSIC_VOX_ON", 1.0f);
-        processor.vocalSpace.cutPublished = 2.4f;
+        processor.getVocalSpace().cutPublished = 2.4f;
         processor.routeMode = 1;
         EqWindow window (makePagesHost (processor), laf, EqWindow::music);
-        settlePage (window, &processor.voiceSpectrumTap, &processor.musicHistory, processor);
+        settlePage (window, &processor.getVoiceSpectrum(), &processor.getMusicSpectrum(), processor);
         shots.emplace_back ("Music tab: headphones hear the original music, a profile applied then edited, two tools on",
                             shootWindow (window, palette));
         processor.routeMode = 0;
@@ -129,11 +129,11 @@ Shots eqShots (ModernLookAndFeel& laf, const StudioThemePalette& palette, bool v
     {
         set (processor, "MUSIC_LEVEL_ON", 1.0f);
         set (processor, "MUSIC_SPK_WIDTH", 0.0f);
-        processor.songLeveller.loudness = -14.2f;
-        processor.songLeveller.gainDbPublished = -3.0f;
-        processor.vocalReducer.monoChecked = true;
-        processor.vocalReducer.nearMono = false;
-        processor.vocalReducer.amountPercent = 38.0f;
+        processor.getSongLeveller().loudness = -14.2f;
+        processor.getSongLeveller().gainDbPublished = -3.0f;
+        processor.getVocalReducer().monoChecked = true;
+        processor.getVocalReducer().nearMono = false;
+        processor.getVocalReducer().amountPercent = 38.0f;
         EqWindow window (makePagesHost (processor), laf, EqWindow::tools);
         shots.emplace_back ("Music tools tab, three tools on with live readings", shootWindow (window, palette));
     }

@@ -76,7 +76,7 @@ std::vector<std::pair<juce::String, juce::Image>> interactionShots (float scale)
         return bandOf (e, { "record", "eq", "score", "karaoke" });
     });
     take ("balance chip hovered, the fix's ghosts on the knobs", [&] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
-        p.balanceMeter.voiceOverMusicLu.store (12.5f);
+        p.getBalanceMeter().voiceOverMusicLu.store (12.5f);
         e.showLiveReadingsForTools (true, {});
         hover (e, "balanceChip");
         return bandOf (e, { "quickStrip", "balanceChip", "knobCard0", "knobCard2" });

@@ -155,7 +155,7 @@ void renderKaraokeSheets (const juce::File& out)
     voiceprofiles::Profile singer;
     singer.id = "s1";
     singer.name = "Linh";
-    proc.singers.singers = { singer };
+    proc.getSingers().singers = { singer };
     proc.activeSinger = "s1";
 
     // 1. The start panel.
@@ -176,13 +176,13 @@ void renderKaraokeSheets (const juce::File& out)
         c.listTab = 1;
         c.selectedMarker = 1;
         proc.karaokeWindow.store (true);
-        proc.adviceShown = true;
-        proc.adviceShift = -3;
+        proc.getKeyAdvice().shown = true;
+        proc.getKeyAdvice().shift = -3;
         auto first = stage.shot();
         c.hoverPoint = { c.trackRect.getX() + c.trackRect.getWidth() * 2 / 5, c.trackRect.getCentreY() };
         auto image = stage.shot();
         proc.karaokeWindow.store (false);
-        proc.adviceShown = false;
+        proc.getKeyAdvice().shown = false;
         juce::ignoreUnused (first);
         return image;
     });

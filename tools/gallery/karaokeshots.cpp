@@ -98,7 +98,7 @@ void renderKaraokeScreenShots (const juce::File& out)
     voiceprofiles::Profile singer;
     singer.id = "s1";
     singer.name = "Linh";
-    processor.singers.singers = { singer };
+    processor.getSingers().singers = { singer };
     processor.activeSinger = "s1";
 
     // The side panel's row is the themed sheet itself; the window and pill sheets are

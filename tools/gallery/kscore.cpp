@@ -80,7 +80,7 @@ void renderKaraokeScoreSheets (const juce::File& out)
             y += 66;
         };
 
-        proc.keyStatus.state = 0;
+        proc.getKeyStatus().state = 0;
         for (auto& entry : proc.tuneScope)
             entry[0] = 0.0f;
         strip ("Score strip before the first phrase", width - 32);
@@ -88,9 +88,9 @@ void renderKaraokeScoreSheets (const juce::File& out)
         strip ("Score strip with the record to beat", width - 32);
 
         singMelody (proc);
-        proc.keyStatus.key = 0;
-        proc.keyStatus.scale = 0;
-        proc.keyStatus.state = 2;
+        proc.getKeyStatus().key = 0;
+        proc.getKeyStatus().scale = 0;
+        proc.getKeyStatus().state = 2;
         session.liveResult.phrases = 7;
         session.liveResult.total = 90.6f;
         session.liveResult.grade = 3;
@@ -98,7 +98,7 @@ void renderKaraokeScoreSheets (const juce::File& out)
         session.lastText = utf8 ("Giọng hát ngọt như mía lùi, cứ thế mà hát tiếp nhé!");
         strip ("Score strip with a live score, combo, voice trail over the key's lanes, and a remark", width - 32);
         strip ("Score strip, narrow", 520);
-        proc.keyStatus.state = 0;
+        proc.getKeyStatus().state = 0;
         return sheet.getClippedImage ({ 0, 0, width, y });
     });
 }

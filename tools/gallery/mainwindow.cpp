@@ -206,7 +206,7 @@ Shots stateShots (int width)
     take ("recording, 2 stems, pulse frozen", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
         p.setRecordStems (0b0101);
         p.recordingSampleRate = 48000.0;
-        p.sessionRecorder.samplesWritten = (juce::int64) 65 * 48000;
+        p.getSessionRecorder().samplesWritten = (juce::int64) 65 * 48000;
         e.setFooterRecordingForTests (true);
         p.voiceMeter = 0.74f;
         p.voiceMeterAlt = 0.6f;
@@ -215,10 +215,10 @@ Shots stateShots (int width)
         p.streamReductionDb = 3.2f;
     });
     take ("AI Key on, key found", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
-        p.keyStatus.state = 2;
-        p.keyStatus.key = 9;
-        p.keyStatus.scale = 1;
-        p.keyStatus.confidence = 0.82f;
+        p.getKeyStatus().state = 2;
+        p.getKeyStatus().key = 9;
+        p.getKeyStatus().scale = 1;
+        p.getKeyStatus().confidence = 0.82f;
         if (auto* t = p.parameters.getParameter ("AI_KEY"))
             t->setValueNotifyingHost (1.0f);
         e.setAiToneEnabled (true);
@@ -228,10 +228,10 @@ Shots stateShots (int width)
         voiceprofiles::Profile singer;
         singer.id = "s1";
         singer.name = "Lan Anh";
-        p.singers.singers.push_back (singer);
+        p.getSingers().singers.push_back (singer);
         p.activeSinger = "s1";
-        p.adviceShown = true;
-        p.adviceShift = -3;
+        p.getKeyAdvice().shown = true;
+        p.getKeyAdvice().shift = -3;
         for (auto [id, value] : { std::pair<const char*, float> { "MUSIC_TRANSPOSE", 2.0f }, { "KEY", 9.0f }, { "SCALE", 0.0f } })
             if (auto* t = p.parameters.getParameter (id))
                 t->setValueNotifyingHost (t->convertTo0to1 (value));
@@ -239,8 +239,8 @@ Shots stateShots (int width)
         e.setPaintStateForTests (19, -1, 1);
     });
     take ("update available (required), 12 unread", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
-        if (p.updateManager != nullptr)
-            p.updateManager->applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "9.9.9", "is_mandatory": true})"), false);
+        if (p.getUpdateManager() != nullptr)
+            p.getUpdateManager()->applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "9.9.9", "is_mandatory": true})"), false);
         e.setPaintStateForTests (-1, 12, 0);
         e.resized();
     });

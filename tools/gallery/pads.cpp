@@ -37,7 +37,7 @@ void play (CalvaneAudioProcessor& p, int blocks)
 {
     juce::AudioBuffer<float> buffer (2, 512);
     for (int i = 0; i < blocks; ++i)
-        p.sfxEngine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), 512, 1.0f);
+        p.getSfxEngine().process (buffer.getWritePointer (0), buffer.getWritePointer (1), 512, 1.0f);
 }
 
 struct Sheet
@@ -363,7 +363,7 @@ void renderPadSheets (const juce::File& outputFolder)
         PkLibrary::folder().getChildFile ("state.xml").replaceWithText ("<PkLibrary><New>cuoi-3</New><Pinned>cuoi-3</Pinned></PkLibrary>");
         {
             CalvaneAudioProcessor processor;
-            processor.sfxEngine.prepare (48000.0);
+            processor.getSfxEngine().prepare (48000.0);
             serveLibrary (server, processor.getQuickActions()->getLibrary());
             pump (200);
             const auto name = juce::String ("pads_") + run.language + "_" + preset.key;

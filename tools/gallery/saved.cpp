@@ -64,7 +64,7 @@ void renderSavedTakeSheets (const juce::File& outputFolder)
         CalvaneAudioProcessor processor;
         processor.setRecordStems (15);
         std::unique_ptr<CalvaneAudioProcessorEditor> editor (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
-        processor.sessionRecorder.setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 48 << 30; });
+        processor.getSessionRecorder().setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 48 << 30; });
         editor->setTopLeftPosition (60, 60);
         editor->setSize (920, editor->getClassicWindowHeight());
         editor->addToDesktop (0);

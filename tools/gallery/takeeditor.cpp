@@ -178,7 +178,7 @@ std::vector<std::pair<juce::String, juce::Image>> editorShots (CalvaneAudioProce
                                 + juce::String (least.y) + ", as painted and with its rectangles",
                             besideEachOther (shootEditor (editor, p, false), shootEditor (editor, p, true)));
     }
-    processor.takePlayer.unload();
+    processor.getTakePlayer().unload();
     return shots;
 }
 
@@ -217,7 +217,7 @@ std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudi
         shots.emplace_back ("The export row after failed voice and backing renders, Export hovered", whole.getClippedImage (row));
     editor.hoverTarget = 0;
     editor.edit = editor.savedEdit;
-    processor.takePlayer.unload();
+    processor.getTakePlayer().unload();
     return shots;
 }
 
@@ -244,7 +244,7 @@ std::vector<std::pair<juce::String, juce::Image>> openElsewhereShots (CalvaneAud
     }
     if (other >= 0)
         ::close (other);
-    processor.takePlayer.unload();
+    processor.getTakePlayer().unload();
     return shots;
 }
 
@@ -271,9 +271,9 @@ std::vector<std::pair<juce::String, juce::Image>> stripShots (CalvaneAudioProces
 
     processor.micMuted.store (false);
     processor.musicMuted.store (false);
-    processor.takePlayer.load (take.getChildFile ("Mix.wav"));
+    processor.getTakePlayer().load (take.getChildFile ("Mix.wav"));
     shoot ("stopped", 400);
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     shoot ("playing, mic and music on", 400);
     strip.setHot (1);
     shoot ("playing, the Mic pill hovered", 400);
@@ -286,18 +286,18 @@ std::vector<std::pair<juce::String, juce::Image>> stripShots (CalvaneAudioProces
     processor.musicMuted.store (false);
     shoot ("playing, no room for the pills", 260);
     shoot ("playing, the pills appear", 261);
-    processor.takePlayer.pause();
+    processor.getTakePlayer().pause();
     juce::String error;
-    if (processor.sessionRecorder.start (48000.0, recordings, error, 1))
+    if (processor.getSessionRecorder().start (48000.0, recordings, error, 1))
     {
         shoot ("recording", 400);
-        processor.sessionRecorder.stop();
+        processor.getSessionRecorder().stop();
     }
     else
     {
         std::cerr << "zorva_gallery: cannot record for the strip sheet: " << error << "\n";
     }
-    processor.takePlayer.unload();
+    processor.getTakePlayer().unload();
     return shots;
 }
 } // namespace

@@ -248,7 +248,7 @@ Shots tabShots (ModernLookAndFeel& laf, const StudioThemePalette& p, const juce:
         editor->updateE7Jobs();
         shots.emplace_back ("Song colour: a take of only the mix", shoot (*editor, p));
     }
-    processor.takePlayer.unload();
+    processor.getTakePlayer().unload();
     return shots;
 }
 } // namespace

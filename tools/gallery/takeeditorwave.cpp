@@ -143,7 +143,7 @@ std::vector<std::pair<juce::String, juce::Image>> waveShots (ModernLookAndFeel& 
     mix->selEnd = 2.5;
     shots.emplace_back ("a take of only the mix, a selection", shoot (*mix, p));
     mix.reset();
-    processor.takePlayer.unload();
+    processor.getTakePlayer().unload();
     return shots;
 }
 } // namespace

@@ -42,8 +42,8 @@ UpdateManager::Hosts releaseHost()
 juce::Image shot (bool list, float scale)
 {
     CalvaneAudioProcessor processor;
-    if (processor.updateManager != nullptr)
-        processor.updateManager->applyServerUpdatePayload (juce::JSON::parse (newerRelease()), false);
+    if (processor.getUpdateManager() != nullptr)
+        processor.getUpdateManager()->applyServerUpdatePayload (juce::JSON::parse (newerRelease()), false);
     if (auto* centre = processor.getNotificationCenter())
         centre->syncUpdateItem (true, false, "1.14.0", "Faster start");
 

@@ -15,21 +15,21 @@ public:
     }
 
     const ParameterView& parameters() const override { return view; }
-    vocaldsp::SingScore& singScore() override { return processor.singScore; }
-    karaoke::ScoreOverlayServer& overlayServer() override { return processor.scoreOverlayServer; }
-    SessionRecorder& recorder() override { return processor.sessionRecorder; }
-    const voiceprofiles::Store& singers() const override { return processor.singers; }
+    vocaldsp::SingScore& singScore() override { return processor.getSingScore(); }
+    karaoke::ScoreOverlayServer& overlayServer() override { return processor.getScoreOverlayServer(); }
+    SessionRecorder& recorder() override { return processor.getSessionRecorder(); }
+    const voiceprofiles::Store& singers() const override { return processor.getSingers(); }
 
     karaoke::ScoreSettings scoreSettings() const override { return processor.getScoreSettings(); }
     void setScoreSettings (const karaoke::ScoreSettings& settings) override { processor.setScoreSettings (settings); }
-    int scoreSettingsRevision() const override { return processor.scoreSettingsRevision.load(); }
+    int scoreSettingsRevision() const override { return processor.getScoreSettingsRevision(); }
 
     juce::String activeSingerId() const override { return processor.getActiveSingerId(); }
     int singersRevision() const override { return processor.singersRevision; }
 
     Key detectedKey() const override
     {
-        const auto& status = processor.keyStatus;
+        const auto& status = processor.getKeyStatus();
         Key key;
         key.state = status.state.load();
         key.key = status.key.load();
@@ -39,7 +39,7 @@ public:
     }
     void restartKeyDetection (int key, int scale) override { processor.restartKeyDetection (key, scale); }
 
-    Advice advice() const override { return { processor.adviceShown, processor.adviceShift }; }
+    Advice advice() const override { return { processor.getKeyAdvice().shown, processor.getKeyAdvice().shift }; }
     void resetKeyAdvice() override { processor.resetKeyAdvice(); }
     juce::String adviceSongId() const override { return processor.getKaraokeSong().id; }
     void setAdviceSong (const juce::String& id, vocaldsp::voicerange::Range melody, int key) override
@@ -64,9 +64,9 @@ public:
     {
         processor.writeMusicSamples (left, right, numFrames, sampleRate);
     }
-    void setPageTapMethod (int method) override { processor.pageTapMethod.store (method); }
-    float pagePacketMaxGapMs() const override { return processor.pagePacketMaxGapMs.load(); }
-    void setPagePacketMaxGapMs (float ms) override { processor.pagePacketMaxGapMs.store (ms); }
+    void setPageTapMethod (int method) override { processor.setPageTapMethod (method); }
+    float pagePacketMaxGapMs() const override { return processor.getPagePacketMaxGapMs(); }
+    void setPagePacketMaxGapMs (float ms) override { processor.setPagePacketMaxGapMs (ms); }
 
     bool windowScoring() const override { return processor.isWindowScoring(); }
     void setWindowScoring (bool scoring) override { processor.setWindowScoring (scoring); }

@@ -25,7 +25,7 @@ public:
         else
             state.setProperty (key, value, nullptr);
     }
-    SfxEngine& sfxEngine() override { return processor.sfxEngine; }
+    SfxEngine& sfxEngine() override { return processor.getSfxEngine(); }
     QuickActions& quickActions() override { return *processor.getQuickActions(); }
 
     std::atomic<bool>& musicMuted() override { return processor.musicMuted; }
@@ -45,7 +45,7 @@ public:
 
     int loopbackHint() const override
     {
-        return processor.loopbackCapture != nullptr ? processor.loopbackCapture->loopbackHint.load() : 0;
+        return processor.getLoopbackCapture() != nullptr ? processor.getLoopbackCapture()->loopbackHint.load() : 0;
     }
 
     void applyTuneModeDefaults (int tuneMode) override { processor.applyTuneModeDefaults (tuneMode); }

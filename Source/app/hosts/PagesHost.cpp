@@ -24,10 +24,10 @@ public:
     }
     std::atomic<float>* const* eqBandValues (int row) const override { return processor.eqBandValues[row]; }
 
-    const vocaldsp::SpectrumTap& voiceSpectrum() const override { return processor.voiceSpectrumTap; }
-    const vocaldsp::SpectrumTap& musicSpectrum() const override { return processor.musicHistory; }
-    const vocaldsp::FeedbackSuppressor& feedbackSuppressor() const override { return processor.feedbackSuppressor; }
-    double engineSampleRate() const override { return processor.engineSampleRate.load (std::memory_order_relaxed); }
+    const vocaldsp::SpectrumTap& voiceSpectrum() const override { return processor.getVoiceSpectrum(); }
+    const vocaldsp::SpectrumTap& musicSpectrum() const override { return processor.getMusicSpectrum(); }
+    const vocaldsp::FeedbackSuppressor& feedbackSuppressor() const override { return processor.getFeedbackSuppressor(); }
+    double engineSampleRate() const override { return processor.getEngineSampleRate(); }
     float voiceMeter() const override { return processor.voiceMeter.load (std::memory_order_relaxed); }
     int routeMode() const override { return processor.routeMode.load (std::memory_order_relaxed); }
     std::atomic<bool>& musicCompareHeld() override { return processor.musicCompareHeld; }
@@ -36,10 +36,10 @@ public:
     bool musicEqProfileEdited() const override { return processor.musicEqProfileEdited(); }
     bool applyMusicEqProfile (const juce::String& id) override { return processor.applyMusicEqProfile (id); }
 
-    float vocalSpaceCut() const override { return processor.vocalSpace.cutPublished.load (std::memory_order_relaxed); }
-    float songLoudness() const override { return processor.songLeveller.loudness.load (std::memory_order_relaxed); }
-    float songGainDb() const override { return processor.songLeveller.gainDbPublished.load (std::memory_order_relaxed); }
-    const vocaldsp::VocalReducer& vocalReducer() const override { return processor.vocalReducer; }
+    float vocalSpaceCut() const override { return processor.getVocalSpace().cutPublished.load (std::memory_order_relaxed); }
+    float songLoudness() const override { return processor.getSongLeveller().loudness.load (std::memory_order_relaxed); }
+    float songGainDb() const override { return processor.getSongLeveller().gainDbPublished.load (std::memory_order_relaxed); }
+    const vocaldsp::VocalReducer& vocalReducer() const override { return processor.getVocalReducer(); }
 
     TuneScope tuneScope() const override { return { processor.tuneScope, processor.tuneScopeWrite }; }
     VoiceMeasure voiceMeasure() override
@@ -53,7 +53,7 @@ public:
     bool micMuted() const override { return processor.micMuted.load(); }
 
     void reloadVoiceProfiles() override { processor.reloadVoiceProfiles(); }
-    const voiceprofiles::Store& singers() const override { return processor.singers; }
+    const voiceprofiles::Store& singers() const override { return processor.getSingers(); }
     juce::String storeSinger (const juce::String& id, const juce::String& name, const vocaldsp::voicerange::Voice& voice) override
     {
         return processor.storeSinger (id, name, voice);

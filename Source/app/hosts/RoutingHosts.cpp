@@ -30,7 +30,7 @@ public:
 
     int readRawInput (float* destination, int maxSamples) override
     {
-        auto& ring = p.rawInputRing;
+        auto& ring = p.getRawInputRing();
         int start1, size1, start2, size2;
         ring.fifo.prepareToRead (juce::jmin (maxSamples, ring.fifo.getNumReady()), start1, size1, start2, size2);
         for (int i = 0; i < size1; ++i)
@@ -41,20 +41,20 @@ public:
         return size1 + size2;
     }
 
-    void discardRawInput() override { p.rawInputRing.drain ([] (float) {}); }
+    void discardRawInput() override { p.getRawInputRing().drain ([] (float) {}); }
 
     std::atomic<bool>& musicMuted() override { return p.musicMuted; }
     std::atomic<bool>& micMuted() override { return p.micMuted; }
     std::atomic<bool>& howlTestActive() override { return p.ringOutActive; }
     std::atomic<float>& howlTestGainDb() override { return p.ringOutGainDb; }
-    vocaldsp::FeedbackSuppressor& suppressor() override { return p.feedbackSuppressor; }
+    vocaldsp::FeedbackSuppressor& suppressor() override { return p.getFeedbackSuppressor(); }
     Notches getFixedNotches() const override { return p.getFixedFeedbackNotches(); }
     void setFixedNotches (const Notches& notches) override { p.setFixedFeedbackNotches (notches); }
     float gateLevel() const override { return p.voiceGateLevel.load(); }
     float compReductionDb() const override { return p.voiceCompReductionDb.load(); }
-    float balanceDb() const override { return p.balanceMeter.voiceOverMusicLu.load(); }
-    bool balanceValid() const override { return p.balanceMeter.balanceValid.load(); }
-    void restartBalance() override { p.balanceMeter.resetRequest.store (true); }
+    float balanceDb() const override { return p.getBalanceMeter().voiceOverMusicLu.load(); }
+    bool balanceValid() const override { return p.getBalanceMeter().balanceValid.load(); }
+    void restartBalance() override { p.getBalanceMeter().resetRequest.store (true); }
 
 private:
     CalvaneAudioProcessor& p;
@@ -81,7 +81,7 @@ public:
     MixOut mixOut() const override
     {
         MixOut m;
-        if (auto* sink = processor.mixOutSink.get())
+        if (auto* sink = processor.getMixOutSink())
         {
             m.exists = true;
             m.running = sink->isRunning();
@@ -119,7 +119,7 @@ public:
         return apps;
     }
     float musicAppLevel (const juce::String& key) const override { return processor.getMusicAppLevel (key); }
-    void releaseAppMeters() override { processor.appLevelMeters.reset(); }
+    void releaseAppMeters() override { processor.releaseAppLevelMeters(); }
 
     juce::StringArray playbackDeviceNames() const override { return processor.getSystemPlaybackDeviceNames(); }
     juce::String detectedSystemAudioName() const override { return processor.getDetectedSystemAudioName(); }

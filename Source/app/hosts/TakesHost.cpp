@@ -14,8 +14,8 @@ public:
     {
     }
 
-    TakePlayer& player() override { return processor.takePlayer; }
-    SessionRecorder& recorder() override { return processor.sessionRecorder; }
+    TakePlayer& player() override { return processor.getTakePlayer(); }
+    SessionRecorder& recorder() override { return processor.getSessionRecorder(); }
     const ParameterView& parameters() const override { return view; }
     bool micMuted() const override { return processor.micMuted.load(); }
     bool musicMuted() const override { return processor.musicMuted.load(); }

@@ -20,18 +20,18 @@ TEST (KaraokeHost, ReadsTheProcessorsLockFreeState)
         EXPECT_EQ (host->musicLevel(), c.level) << c.left << " " << c.right;
     }
 
-    p.keyStatus.state = 2;
-    p.keyStatus.key = 9;
-    p.keyStatus.scale = 6;
-    p.keyStatus.confidence = 0.75f;
+    p.getKeyStatus().state = 2;
+    p.getKeyStatus().key = 9;
+    p.getKeyStatus().scale = 6;
+    p.getKeyStatus().confidence = 0.75f;
     const auto key = host->detectedKey();
     EXPECT_EQ (key.state, 2);
     EXPECT_EQ (key.key, 9);
     EXPECT_EQ (key.scale, 6);
     EXPECT_EQ (key.confidence, 0.75f);
 
-    p.adviceShown = true;
-    p.adviceShift = -3;
+    p.getKeyAdvice().shown = true;
+    p.getKeyAdvice().shift = -3;
     EXPECT_TRUE (host->advice().shown);
     EXPECT_EQ (host->advice().shift, -3);
 
@@ -53,9 +53,9 @@ TEST (KaraokeHost, WritesWhatTheKaraokeWindowTellsTheProcessor)
     EXPECT_TRUE (p.karaokeWindow.load());
     EXPECT_TRUE (host->windowFeedsMusic());
     host->setPageTapMethod (2);
-    EXPECT_EQ (p.pageTapMethod.load(), 2);
+    EXPECT_EQ (p.getPageTapMethod(), 2);
     host->setPagePacketMaxGapMs (41.5f);
-    EXPECT_EQ (p.pagePacketMaxGapMs.load(), 41.5f);
+    EXPECT_EQ (p.getPagePacketMaxGapMs(), 41.5f);
     EXPECT_EQ (host->pagePacketMaxGapMs(), 41.5f);
 
     // The song clock: a position at a time, then invalid without touching the position.

@@ -283,7 +283,7 @@ TEST_F (PanelFixture, SongKeyIsClampedAndKeptPerSinger)
     voiceprofiles::Profile singer;
     singer.id = "s1";
     singer.name = "Linh";
-    processor.singers.singers.push_back (singer);
+    processor.getSingers().singers.push_back (singer);
     processor.activeSinger = "s1";
     content.setSongTranspose (song, 3);
     EXPECT_EQ (song.singerTranspose["s1"], 3);
@@ -306,15 +306,15 @@ TEST_F (PanelFixture, KeyControlsTakeTheWidthTheyAnnounce)
     {
         if (round == 1)
         {
-            processor.singers.singers.push_back (singer);
+            processor.getSingers().singers.push_back (singer);
             processor.activeSinger = "s1";
         }
         if (round == 2)
         {
             content.currentSongId = "abc";
             content.library.getOrCreate ("abc");
-            processor.adviceShown = true;
-            processor.adviceShift = -3;
+            processor.getKeyAdvice().shown = true;
+            processor.getKeyAdvice().shift = -3;
             EXPECT_EQ (content.suggestionText(), TRANS ("Suggested") + " -1.5");
         }
         juce::Rectangle<int> area (0, 0, 2000, 40);

@@ -18,7 +18,7 @@ struct KaraokeScoring : PanelFixture
     ~KaraokeScoring() override
     {
         panel.reset();
-        processor.scoreOverlayServer.listener.reset();
+        processor.getScoreOverlayServer().listener.reset();
     }
 
     void enable (bool on)
@@ -30,7 +30,7 @@ struct KaraokeScoring : PanelFixture
 
     bool listen()
     {
-        auto& server = processor.scoreOverlayServer;
+        auto& server = processor.getScoreOverlayServer();
         server.listener = std::make_unique<karaoke::ScoreOverlayServer::Listener> (server.shared, server);
         const int base = overlaytest::freePortRange();
         return base > 0 && server.listener->listen (base) && server.isListening();
@@ -39,7 +39,7 @@ struct KaraokeScoring : PanelFixture
     // The events of a type the server keeps for pages, oldest first.
     std::vector<juce::var> events (const juce::String& type)
     {
-        auto& shared = *processor.scoreOverlayServer.shared;
+        auto& shared = *processor.getScoreOverlayServer().shared;
         const juce::ScopedLock sl (shared.lock);
         std::vector<juce::var> found;
         for (const auto& e : shared.events)
@@ -50,14 +50,14 @@ struct KaraokeScoring : PanelFixture
 
     juce::String lastState()
     {
-        auto& shared = *processor.scoreOverlayServer.shared;
+        auto& shared = *processor.getScoreOverlayServer().shared;
         const juce::ScopedLock sl (shared.lock);
         return shared.lastState;
     }
 
     void clearState()
     {
-        auto& shared = *processor.scoreOverlayServer.shared;
+        auto& shared = *processor.getScoreOverlayServer().shared;
         const juce::ScopedLock sl (shared.lock);
         shared.lastState = "{}";
     }
@@ -97,7 +97,7 @@ struct KaraokeScoring : PanelFixture
     // off its note by the given semitones.
     void sing (float offset)
     {
-        auto& score = processor.singScore;
+        auto& score = processor.getSingScore();
         score.notes.clear();
         for (int i = 0; i < 24; ++i)
         {
@@ -179,11 +179,11 @@ TEST_F (KaraokeScoring, ANewSongGetsItsReferenceMelodyAndTheChallengeOnceASecond
     enable (true);
     ASSERT_TRUE (listen());
     content.library.getOrCreate ("chal2").scores = { { "s1", "Linh", 88.6f, 3, 1 } };
-    processor.singScore.notes.resize (3);
+    processor.getSingScore().notes.resize (3);
 
     content.handleState (watching ("chal2", 0.2));
-    EXPECT_TRUE (processor.singScore.notes.empty());
-    EXPECT_EQ (processor.singScore.referenceNotes.size(), 25u);
+    EXPECT_TRUE (processor.getSingScore().notes.empty());
+    EXPECT_EQ (processor.getSingScore().referenceNotes.size(), 25u);
     ASSERT_EQ (events ("song").size(), 1u);
     EXPECT_EQ (events ("song")[0]["title"].toString(), "Song chal2");
 
@@ -205,7 +205,7 @@ TEST_F (KaraokeScoring, ANewSongGetsItsReferenceMelodyAndTheChallengeOnceASecond
 
     // A song without a stored melody gets none.
     content.handleState (watching ("chal3", 0.2));
-    EXPECT_TRUE (processor.singScore.referenceNotes.empty());
+    EXPECT_TRUE (processor.getSingScore().referenceNotes.empty());
 }
 
 TEST_F (KaraokeScoring, RemarksReachThePageAndAnEventStreamClient)
@@ -213,15 +213,15 @@ TEST_F (KaraokeScoring, RemarksReachThePageAndAnEventStreamClient)
     auto& content = make();
     enable (true);
     ASSERT_TRUE (listen());
-    const int port = processor.scoreOverlayServer.shared->port.load();
+    const int port = processor.getScoreOverlayServer().shared->port.load();
     overlaytest::RawClient client (port);
     client.send ("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (port) + "\r\n\r\n");
     ASSERT_TRUE (juce::String (client.read (5000, "data: {}\n\n")).endsWith ("event: state\ndata: {}\n\n"));
 
     content.handleState (watching ("live1", 20.0));
-    processor.singScore.events = { phrase (3, 1), highNote (72.0f) };
+    processor.getSingScore().events = { phrase (3, 1), highNote (72.0f) };
     tick();
-    EXPECT_TRUE (processor.singScore.events.empty());
+    EXPECT_TRUE (processor.getSingScore().events.empty());
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore && window.__zorvaScore.shout(\"perfect\""), 1);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore && window.__zorvaScore.shout(\"high\""), 1);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore && window.__zorvaScore.flash("), 1);
@@ -278,13 +278,13 @@ TEST_F (KaraokeScoring, TheStateGoesOutEverySecondTickAndIdlesDuringAnAd)
     content.handleState (ad);
     EXPECT_TRUE (processor.isScoringHeld());
     EXPECT_FALSE (processor.getSongClock().valid);
-    processor.singScore.events = { phrase (3, 1) };
+    processor.getSingScore().events = { phrase (3, 1) };
     clearState();
     tick (2);
     EXPECT_EQ (lastState(), "{\"active\": false}");
     EXPECT_TRUE (processor.isWindowScoring());
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore"), 0);
-    EXPECT_TRUE (processor.singScore.events.empty());   // dropped, never shown later
+    EXPECT_TRUE (processor.getSingScore().events.empty());   // dropped, never shown later
     EXPECT_TRUE (events ("shout").empty());
     EXPECT_TRUE (content.challengeRemark.isNotEmpty());
 
@@ -301,10 +301,10 @@ TEST_F (KaraokeScoring, WithoutAListeningServerNothingIsPublished)
     auto& content = make();
     enable (true);
     content.handleState (watching ("quiet1", 20.0));
-    processor.singScore.events = { phrase (2, 1) };
+    processor.getSingScore().events = { phrase (2, 1) };
     tick (4);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore && window.__zorvaScore.shout(\"good\""), 1);
-    EXPECT_TRUE (processor.scoreOverlayServer.shared->events.empty());
+    EXPECT_TRUE (processor.getScoreOverlayServer().shared->events.empty());
     EXPECT_EQ (lastState(), "{}");
 }
 
@@ -315,24 +315,24 @@ TEST_F (KaraokeScoring, EventsAreLeftToTheHubWhileTheWindowDoesNotScore)
     enable (true);
     content.handleState (object ({ { "page", "home" }, { "path", "/" }, { "videoId", "" }, { "playing", false } }));
     EXPECT_FALSE (processor.isScoringHeld());   // the hub may be scoring other music
-    processor.singScore.events = { phrase (3, 1), phrase (3, 2) };
+    processor.getSingScore().events = { phrase (3, 1), phrase (3, 2) };
     tick (5);
     EXPECT_FALSE (processor.isWindowScoring());
-    EXPECT_EQ (processor.singScore.events.size(), 2u);
+    EXPECT_EQ (processor.getSingScore().events.size(), 2u);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore"), 0);
 
     // A song of the window takes them; scoring switched off mid-song hands them back and
     // clears the page's score layer.
     content.handleState (watching ("mend1", 20.0));
-    processor.singScore.events = { phrase (3, 1) };
+    processor.getSingScore().events = { phrase (3, 1) };
     tick();
     EXPECT_TRUE (processor.isWindowScoring());
-    EXPECT_TRUE (processor.singScore.events.empty());
+    EXPECT_TRUE (processor.getSingScore().events.empty());
     enable (false);
-    processor.singScore.events = { phrase (3, 1) };
+    processor.getSingScore().events = { phrase (3, 1) };
     tick();
     EXPECT_FALSE (processor.isWindowScoring());
-    EXPECT_EQ (processor.singScore.events.size(), 1u);
+    EXPECT_EQ (processor.getSingScore().events.size(), 1u);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore && window.__zorvaScore.clear()"), 1);
 }
 
@@ -365,7 +365,7 @@ TEST_F (KaraokeScoring, RemarksShowOnARealPage)
     auto& content = make();
     enable (true);
     content.handleState (watching ("web1", 20.0));
-    processor.singScore.events = { phrase (3, 1) };
+    processor.getSingScore().events = { phrase (3, 1) };
     tick();
     EXPECT_EQ (runner.evaluate ("document.querySelector('#zorva-shouts span').textContent").toString(), TRANS ("Perfect"));
     EXPECT_TRUE (runner.evaluate ("document.getElementById('zorva-shouts').textContent").toString().contains (content.session.lastText));
@@ -457,7 +457,7 @@ TEST_F (KaraokeScoring, ASungLineThroughTheProcessorGivesTheResult)
         }
     }
     processor.runScoring();
-    const auto heard = processor.singScore.notes;
+    const auto heard = processor.getSingScore().notes;
 
     ASSERT_GE (heard.size(), 8u) << "the scorer heard too few of the twelve notes";
     for (const auto& n : heard)
@@ -501,7 +501,7 @@ TEST_F (KaraokeScoring, TooLittleSingingPlaysTheNextSongAndDemoModeShowsItsResul
     EXPECT_TRUE (karaoke::melodystore::load ("few1").notes.empty());
 
     // With the view open, remarks stop and a new video waits.
-    processor.singScore.events = { phrase (3, 1) };
+    processor.getSingScore().events = { phrase (3, 1) };
     tick();
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore && window.__zorvaScore.shout(\"perfect\""), 0);
     content.handleState (watching ("other", 1.0));
@@ -551,7 +551,7 @@ TEST_F (KaraokeScoring, EachWayOutClosesTheResultOnceAndReleasesTheHold)
         EXPECT_EQ (countScripts (page->scripts, restart), restarts + (way == singAgain ? 1 : 0));
         if (way == singAgain)
         {
-            EXPECT_TRUE (processor.singScore.notes.empty());
+            EXPECT_TRUE (processor.getSingScore().notes.empty());
             EXPECT_EQ (content.session.combo, 0);
             EXPECT_TRUE (content.challengeRemark.isNotEmpty());
             EXPECT_EQ (content.currentSongId, "ways1");
@@ -579,12 +579,12 @@ TEST_F (KaraokeScoring, TheNameSwitchIsStoredAndAClosedPanelIgnoresTheView)
     auto next = content.resultView->onNext;
     auto singAgain = content.resultView->onSingAgain;
     auto remark = content.resultView->onRemarkChanged;
-    const auto before = processor.scoreOverlayServer.shared->events.size();
+    const auto before = processor.getScoreOverlayServer().shared->events.size();
     panel.reset();
     next();
     singAgain();
     remark ("late");
-    EXPECT_EQ (processor.scoreOverlayServer.shared->events.size(), before);
+    EXPECT_EQ (processor.getScoreOverlayServer().shared->events.size(), before);
 }
 
 TEST_F (KaraokeScoring, TheSavedMelodyLeavesOutNotesItsFileCannotHold)
@@ -593,8 +593,8 @@ TEST_F (KaraokeScoring, TheSavedMelodyLeavesOutNotesItsFileCannotHold)
     enable (true);
     content.handleState (watching ("bound1", 5.0));
     sing (0.0f);
-    processor.singScore.notes[3].songPitch = 5.0f;    // transposed below the file's lowest note
-    processor.singScore.notes[4].songTime = -1.0f;    // sung before the song clock was valid
+    processor.getSingScore().notes[3].songPitch = 5.0f;    // transposed below the file's lowest note
+    processor.getSingScore().notes[4].songTime = -1.0f;    // sung before the song clock was valid
     endSong ("bound1");
     ASSERT_NE (content.resultView, nullptr);
     EXPECT_EQ (karaoke::melodystore::load ("bound1").notes.size(), 22u);

@@ -83,7 +83,7 @@ protected:
         voiceprofiles::Profile singer;
         singer.id = id;
         singer.name = name;
-        processor->singers.singers.push_back (singer);
+        processor->getSingers().singers.push_back (singer);
     }
 
     void chooseSinger (const char* id)

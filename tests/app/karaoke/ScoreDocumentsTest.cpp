@@ -49,7 +49,7 @@ TEST (ScoreDocuments, ActiveStateRightAfterASongStarts)
                "\"lanes\": [], \"last\": null, \"record\": null, \"t\": 83.5, \"dur\": 214}");
 
     // A live total above 0 shows no score until a phrase has closed.
-    auto& scorer = f.processor.singScore;
+    auto& scorer = f.processor.getSingScore();
     vocaldsp::SingScore::Note n;
     n.pitch = n.correctedPitch = 60.0f;
     n.duration = 0.5f;
@@ -71,9 +71,9 @@ TEST (ScoreDocuments, ActiveStateRightAfterASongStarts)
 TEST (ScoreDocuments, KeyLanesTrailAndLastShout)
 {
     Fixture f;
-    f.processor.keyStatus.state = 2;
-    f.processor.keyStatus.key = 0;
-    f.processor.keyStatus.scale = 0;
+    f.processor.getKeyStatus().state = 2;
+    f.processor.getKeyStatus().key = 0;
+    f.processor.getKeyStatus().scale = 0;
     for (auto& entry : f.processor.tuneScope)
         entry[0] = 64.236f;
     f.session.lastKind = "good";

@@ -39,7 +39,7 @@ struct Fixture
     ScoreSession::Poll pollWith (std::initializer_list<Event> events, bool enabled = true, double songTime = 65.9)
     {
         for (const auto& e : events)
-            processor.singScore.pushEvent (e);
+            processor.getSingScore().pushEvent (e);
         return session.poll (enabled, "tinh_nghich", { "Lan", "Song" }, songTime);
     }
 
@@ -127,7 +127,7 @@ TEST (ScoreSession, ADisabledPollDrainsEventsForGood)
     const auto off = f.pollWith ({ phrase (3, 1), highNote (70.0f) }, false);
     EXPECT_TRUE (off.shouts.empty());
     EXPECT_TRUE (off.flash.isEmpty());
-    EXPECT_TRUE (f.processor.singScore.events.empty());
+    EXPECT_TRUE (f.processor.getSingScore().events.empty());
     const auto on = f.pollWith ({});
     EXPECT_TRUE (on.shouts.empty());
     EXPECT_TRUE (f.session.moments.empty());
@@ -142,7 +142,7 @@ TEST (ScoreSession, ADisabledPollDrainsEventsForGood)
 TEST (ScoreSession, LiveEvaluatesAtMostEveryQuarterSecond)
 {
     Fixture f;
-    auto& scorer = f.processor.singScore;
+    auto& scorer = f.processor.getSingScore();
     vocaldsp::SingScore::Note n;
     n.pitch = n.correctedPitch = 60.0f;
     n.duration = 0.5f;

@@ -126,9 +126,9 @@ TEST_F (Painting, KeyLanesShowOnlyWithADetectedKey)
     auto plain = trail (200, 160);
     EXPECT_TRUE (near (plain.getPixelAt (100, 109), background));
 
-    processor.keyStatus.key = 0;
-    processor.keyStatus.scale = 0;
-    processor.keyStatus.state = 2;   // C major
+    processor.getKeyStatus().key = 0;
+    processor.getKeyStatus().scale = 0;
+    processor.getKeyStatus().state = 2;   // C major
     auto lanes = trail (200, 160);
     struct Case { int note; bool lane; };
     for (const auto& c : { Case { 60, true }, Case { 61, false }, Case { 62, true }, Case { 66, false }, Case { 67, true } })

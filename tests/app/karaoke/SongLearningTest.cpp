@@ -21,15 +21,15 @@ void addSinger (CalvaneAudioProcessor& p, const juce::String& id)
     voiceprofiles::Profile profile;
     profile.id = id;
     profile.name = id.toUpperCase();
-    p.singers.singers.push_back (profile);
+    p.getSingers().singers.push_back (profile);
 }
 
 void detect (CalvaneAudioProcessor& p, int key, int scale, float confidence = 0.8f)
 {
-    p.keyStatus.state = 2;
-    p.keyStatus.key = key;
-    p.keyStatus.scale = scale;
-    p.keyStatus.confidence = confidence;
+    p.getKeyStatus().state = 2;
+    p.getKeyStatus().key = key;
+    p.getKeyStatus().scale = scale;
+    p.getKeyStatus().confidence = confidence;
 }
 
 // Seconds of singing spread over the histogram's bins: {bin, seconds} pairs.
@@ -49,11 +49,11 @@ TEST (SongLearning, TransposeFollowsTheActiveSinger)
 {
     CalvaneAudioProcessor p;
     const auto host = makeKaraokeHost (p);
-    p.singers.singers.clear();
+    p.getSingers().singers.clear();
     addSinger (p, "main");
     addSinger (p, "guest");
     addSinger (p, "keyed");
-    p.singers.main = "main";
+    p.getSingers().main = "main";
 
     Song song;
     song.transpose = 3;
@@ -84,8 +84,8 @@ TEST (SongLearning, KeyIsLearnedOnceTheDetectionSettles)
     EXPECT_FALSE (learning::learnKey (song, *host, true, true, 5000.0));
     detect (p, 2, 0, 0.49f);
     EXPECT_FALSE (learning::learnKey (song, *host, true, false, 5000.0));
-    p.keyStatus.state = 1;
-    p.keyStatus.confidence = 0.9f;
+    p.getKeyStatus().state = 1;
+    p.getKeyStatus().confidence = 0.9f;
     EXPECT_FALSE (learning::learnKey (song, *host, true, false, 5000.0));
     EXPECT_EQ (song.originalKey, -1);
 
@@ -146,8 +146,8 @@ TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
     auto advised = [&p]
     {
         sung (p, { { 100, 30.0f } });
-        p.adviceShown = true;
-        p.adviceShift = 2;
+        p.getKeyAdvice().shown = true;
+        p.getKeyAdvice().shift = 2;
     };
 
     advised();
@@ -157,21 +157,21 @@ TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
     EXPECT_EQ (p.getKaraokeSong().melody.high, 70.0f);
     EXPECT_EQ (p.getKaraokeSong().key, 4);
     EXPECT_EQ (p.singAlongTotal, 0.0f);
-    EXPECT_FALSE (p.adviceShown);
-    EXPECT_EQ (p.adviceShift, 0);
+    EXPECT_FALSE (p.getKeyAdvice().shown);
+    EXPECT_EQ (p.getKeyAdvice().shift, 0);
 
     advised();
     song.melodyHigh = 50.0f;   // no usable range any more
     learning::handOverSong (*host, &song);
     EXPECT_EQ (p.singAlongTotal, 30.0f);   // the same song keeps what was sung
-    EXPECT_TRUE (p.adviceShown);
+    EXPECT_TRUE (p.getKeyAdvice().shown);
     EXPECT_EQ (p.getKaraokeSong().melody.high, 0.0f);
 
     learning::handOverSong (*host, nullptr);
     EXPECT_TRUE (p.getKaraokeSong().id.isEmpty());
     EXPECT_EQ (p.getKaraokeSong().key, -1);
     EXPECT_EQ (p.singAlongTotal, 0.0f);
-    EXPECT_FALSE (p.adviceShown);
+    EXPECT_FALSE (p.getKeyAdvice().shown);
 
     // With no song handed over, nothing more is cleared.
     advised();
@@ -187,8 +187,8 @@ TEST (SongLearning, KeyDetectionRestartsWithTheStoredKey)
     song.originalKey = 7;
     song.originalScale = 0;
     learning::restartKeyDetection (*host, &song);
-    EXPECT_TRUE (p.keyDetector.current.valid);
-    EXPECT_EQ (p.keyDetector.current.key, 7);
+    EXPECT_TRUE (p.getKeyDetector().current.valid);
+    EXPECT_EQ (p.getKeyDetector().current.key, 7);
     learning::restartKeyDetection (*host, nullptr);
-    EXPECT_FALSE (p.keyDetector.current.valid);
+    EXPECT_FALSE (p.getKeyDetector().current.valid);
 }

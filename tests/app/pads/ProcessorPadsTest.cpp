@@ -77,8 +77,8 @@ TEST_F (ProcessorPads, PadsRetriggersAndStopAllNeitherAllocateNorLock)
         }
         EXPECT_EQ (allocated, 0);
         EXPECT_EQ (waited, 0) << firstWait;
-        p->sfxEngine.play (0, 0.25f);      // retrigger
-        p->sfxEngine.stopAll();
+        p->getSfxEngine().play (0, 0.25f);      // retrigger
+        p->getSfxEngine().stopAll();
         {
             zorvatest::AllocCounter allocations;
             zorvatest::BlockingCallCounter waits;
@@ -105,7 +105,7 @@ TEST_F (ProcessorPads, APadReachesTheOutputAtTheSoundPadVolume)
         set (paramid::sfxVolume, sfxVolume);
         quick().triggerPad (0);
         auto out = run (0.5, 480, silence());
-        p->sfxEngine.stopAll();
+        p->getSfxEngine().stopAll();
         run (0.1, 480, silence());
         return toneAmplitude (out.data() + 4800, out.size() - 4800, 440.0, 48000.0);
     };

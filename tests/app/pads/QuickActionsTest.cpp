@@ -188,7 +188,7 @@ TEST_F (Quick, ActionsAndBindingsInsideTheProgram)
     for (int i = 0; i < 1000 && q.pads[7].loading; ++i)   // up to 20 s on a busy machine
         zorvatest::pumpMessages (20);
     EXPECT_NE (q.padSamples[7], nullptr);
-    EXPECT_EQ (p->sfxEngine.getSample (7), q.padSamples[7]);
+    EXPECT_EQ (p->getSfxEngine().getSample (7), q.padSamples[7]);
     EXPECT_EQ (q.getPadDisplayName (7), juce::String::fromUTF8 ("QUẠ KÊU"));
 
     EXPECT_TRUE (q.handleLocalKey (juce::KeyPress ('n', ctrlAlt, 0)));
@@ -353,7 +353,7 @@ TEST_F (Quick, LibraryPreviewsTakeTheFourPreviewSlotsAndLongOnesAreUnloaded)
 {
     auto& q = start();
     std::vector<float> l (2048), r (2048);
-    auto audio = [&] { p->sfxEngine.process (l.data(), r.data(), 2048, 1.0f); };
+    auto audio = [&] { p->getSfxEngine().process (l.data(), r.data(), 2048, 1.0f); };
 
     q.playLibrarySound ("tre-em-cuoi");   // 22 seconds
     audio();
@@ -379,19 +379,19 @@ TEST_F (Quick, LibraryPreviewsTakeTheFourPreviewSlotsAndLongOnesAreUnloaded)
     for (int i = 0; i < 4; ++i)
         audio();
     EXPECT_EQ (q.getLibraryProgress ("wow"), -1.0f);
-    p->sfxEngine.setSample (16, nullptr);
+    p->getSfxEngine().setSample (16, nullptr);
     juce::String error;
     q.startPreview ("tre-em-cuoi", q.getLibrary().loadSample ("tre-em-cuoi", error));
     audio();
     const int slot = q.previewIds[0] == "tre-em-cuoi" ? 16 : 17;
     ASSERT_EQ (q.previewIds[(size_t) (slot - 16)], "tre-em-cuoi");
-    p->sfxEngine.stop (slot);
+    p->getSfxEngine().stop (slot);
     for (int i = 0; i < 4; ++i)
         audio();
     zorvatest::pumpMessages (1300);
-    EXPECT_EQ (p->sfxEngine.getSample (slot), nullptr);
+    EXPECT_EQ (p->getSfxEngine().getSample (slot), nullptr);
     EXPECT_EQ (q.previewIds[(size_t) (slot - 16)], "");
-    EXPECT_NE (p->sfxEngine.getSample (17), nullptr);   // wow: short, stays loaded
+    EXPECT_NE (p->getSfxEngine().getSample (17), nullptr);   // wow: short, stays loaded
     EXPECT_EQ (q.previewIds[1], "wow");
 }
 

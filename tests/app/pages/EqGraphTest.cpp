@@ -165,10 +165,10 @@ TEST (EqGraph, PressPicksTheNearestNodeAndTheLowerBandOnATie)
 TEST (EqGraph, SineInTheTapPeaksAtItsFrequency)
 {
     GraphFixture f;
-    auto& tap = f.processor.voiceSpectrumTap;
+    auto& tap = f.processor.getVoiceSpectrum();
     for (int i = 0; i < vocaldsp::SpectrumTap::size; ++i)
         tap.ring[(size_t) i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 48000.0f);
-    f.processor.engineSampleRate = 48000.0;
+    f.processor.setEngineSampleRate (48000.0);
     for (int i = 0; i < 10; ++i)
         f.graph.tick();
     const auto& levels = f.graph.getSpectrum();
@@ -209,7 +209,7 @@ TEST (EqGraph, NotchesAreDrawnOnlyInSpeakerMode)
     const auto off = paintWith (0.0f);
     const auto on = paintWith (1.0f);
     std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numSlots> snapshot {};
-    ASSERT_GT (f.processor.feedbackSuppressor.snapshot (snapshot), 0);
+    ASSERT_GT (f.processor.getFeedbackSuppressor().snapshot (snapshot), 0);
     EXPECT_GT (differingPixels (off, on), 20);
     const auto offAgain = paintWith (0.0f);
     f.processor.releaseResources();

@@ -158,7 +158,7 @@ TEST (MusicTools, StatusLines)
     struct Row { float cut; juce::String text; };
     for (const auto& row : { Row { 2.34f, "Giving way now  " + minus + "2.3 dB" }, Row { 0.05f, "Giving way now  0.0 dB" } })
     {
-        f.processor.vocalSpace.cutPublished = row.cut;
+        f.processor.getVocalSpace().cutPublished = row.cut;
         EXPECT_EQ (panel.statusText (0), row.text);
     }
 
@@ -168,12 +168,12 @@ TEST (MusicTools, StatusLines)
                              Level { -20.0f, 0.04f, "Song " + minus + "20.0 LUFS, Zorva 0.0 dB" },
                              Level { -21.0f, 2.5f, "Song " + minus + "21.0 LUFS, Zorva +2.5 dB" } })
     {
-        f.processor.songLeveller.loudness = row.loudness;
-        f.processor.songLeveller.gainDbPublished = row.gain;
+        f.processor.getSongLeveller().loudness = row.loudness;
+        f.processor.getSongLeveller().gainDbPublished = row.gain;
         EXPECT_EQ (panel.statusText (1), row.text);
     }
 
-    auto& reducer = f.processor.vocalReducer;
+    auto& reducer = f.processor.getVocalReducer();
     reducer.monoChecked = false;
     EXPECT_EQ (panel.statusText (2), "Listening to the song");
     reducer.monoChecked = true;

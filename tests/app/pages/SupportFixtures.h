@@ -63,13 +63,13 @@ struct Rig
         processor.setBusesLayout (layout);
         processor.setRateAndBufferSizeDetails (rate, 512);   // as the device's player does first
         processor.prepareToPlay (rate, 512);
-        processor.recorderFeed = &feed;
+        processor.setRecorderFeed (&feed);
     }
     ~Rig()
     {
-        processor.sessionRecorder.stop();
-        processor.sessionRecorder.waitUntilWritten();
-        processor.recorderFeed = nullptr;
+        processor.getSessionRecorder().stop();
+        processor.getSessionRecorder().waitUntilWritten();
+        processor.setRecorderFeed (nullptr);
         processor.releaseResources();
     }
 
@@ -102,7 +102,7 @@ struct Rig
     double sampleRate;
     juce::int64 position = 0;
     CalvaneAudioProcessor processor;
-    zorvatest::PatientFeed feed { processor.sessionRecorder };
+    zorvatest::PatientFeed feed { processor.getSessionRecorder() };
 };
 
 }

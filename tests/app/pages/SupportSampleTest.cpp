@@ -97,7 +97,7 @@ TEST_P (SampleOnTheProcessor, StopsByItselfAtTheLimitAndBecomesTwoFlacFiles)
     ASSERT_TRUE (pumpUntilState (sample, State::ready)) << sample.error;
     EXPECT_GE (sample.seconds, (double) limit);
     EXPECT_LE (sample.seconds, limit + 0.6);
-    EXPECT_FALSE (rig.processor.sessionRecorder.isRecording());
+    EXPECT_FALSE (rig.processor.getSessionRecorder().isRecording());
 
     ASSERT_EQ (sample.files.size(), 2u);
     EXPECT_EQ (sample.files[0].name, "mix");
@@ -128,15 +128,15 @@ TEST_F (SampleAt48k, ATakeStartedMidSampleKeepsItsFilesByteForByte)
     ASSERT_TRUE (sample.start (error)) << error;
     rig.play (2.0);
     ASSERT_TRUE (rig.processor.startRecording (error, recordings.folder, 5)) << error;
-    const auto userTake = rig.processor.sessionRecorder.getCurrentTakeFolder();
+    const auto userTake = rig.processor.getSessionRecorder().getCurrentTakeFolder();
     ASSERT_TRUE (pumpUntilState (sample, State::failed));
     EXPECT_EQ (sample.error, "A recording was started, so the sample was stopped");
-    EXPECT_TRUE (rig.processor.sessionRecorder.isRecording());
-    EXPECT_EQ (rig.processor.sessionRecorder.getCurrentTakeFolder(), userTake);
+    EXPECT_TRUE (rig.processor.getSessionRecorder().isRecording());
+    EXPECT_EQ (rig.processor.getSessionRecorder().getCurrentTakeFolder(), userTake);
 
     rig.play (3.0);
-    rig.processor.sessionRecorder.stop();
-    rig.processor.sessionRecorder.waitUntilWritten();
+    rig.processor.getSessionRecorder().stop();
+    rig.processor.getSessionRecorder().waitUntilWritten();
     const auto mix = bytesOf (userTake.getChildFile ("Mix.wav")), dry = bytesOf (userTake.getChildFile ("Vocal (dry).wav"));
     ASSERT_GT (mix.getSize(), (size_t) 48000);
     zorvatest::pumpMessages (800);
@@ -149,10 +149,10 @@ TEST_F (SampleAt48k, ATakeStartedMidSampleKeepsItsFilesByteForByte)
     ASSERT_TRUE (sample.start (error)) << error;
     rig.play (1.0);
     ASSERT_TRUE (rig.processor.startRecording (error, recordings.folder, 5)) << error;
-    const auto second = rig.processor.sessionRecorder.getCurrentTakeFolder();
+    const auto second = rig.processor.getSessionRecorder().getCurrentTakeFolder();
     rig.play (1.0);
-    rig.processor.sessionRecorder.stop();
-    rig.processor.sessionRecorder.waitUntilWritten();
+    rig.processor.getSessionRecorder().stop();
+    rig.processor.getSessionRecorder().waitUntilWritten();
     const auto secondMix = bytesOf (second.getChildFile ("Mix.wav"));
     ASSERT_TRUE (pumpUntilState (sample, State::failed));
     zorvatest::pumpMessages (500);
@@ -184,7 +184,7 @@ TEST_F (SampleAt48k, ADiscardDuringTheConversionDropsItsResult)
     ASSERT_TRUE (sample.start (error)) << error;
     zorvatest::pumpMessages (1500);   // the first conversion ends meanwhile
     EXPECT_EQ (sample.state, State::recording);
-    EXPECT_TRUE (rig.processor.sessionRecorder.isRecording());
+    EXPECT_TRUE (rig.processor.getSessionRecorder().isRecording());
     EXPECT_TRUE (sample.files.empty());
 }
 
@@ -192,8 +192,8 @@ TEST_F (SampleAt48k, StoppedElsewhereTheSampleIsConverted)
 {
     ASSERT_TRUE (sample.start (error));
     rig.play (1.5);
-    rig.processor.sessionRecorder.stop();
-    rig.processor.sessionRecorder.waitUntilWritten();
+    rig.processor.getSessionRecorder().stop();
+    rig.processor.getSessionRecorder().waitUntilWritten();
     ASSERT_TRUE (pumpUntilState (sample, State::ready));
     EXPECT_NEAR (sample.seconds, 1.5, 0.02);
 }

@@ -176,7 +176,7 @@ TEST (PresetEngine, OnlinePresetNameFollowsTheLanguage)
     CalvaneAudioProcessor p;
     auto doc = juce::JSON::parse (juce::String::fromUTF8 (R"({"rev": 900, "presets": [
         {"key": "online:warm-1", "name_vi": "Ấm áp", "name_en": "Warm", "values": {"tune": 77}}]})"));
-    ASSERT_TRUE (p.presetCatalog->take (doc, false) || p.presetCatalog->get()->rev >= 900);
+    ASSERT_TRUE (p.getPresetCatalog().take (doc, false) || p.getPresetCatalog().get()->rev >= 900);
 
     for (auto language : { i18n::en, i18n::vi })
     {

@@ -62,19 +62,19 @@ struct OnAirStripTest : ::testing::Test
     {
         const auto take = scratch.folder.getChildFile ("Take/Mix.wav");
         EXPECT_TRUE (taketest::writeWav (take, 8000.0, 1, 16000, taketest::sineWave (220.0, 0.5, 8000.0), 16));
-        EXPECT_TRUE (processor.takePlayer.load (take));
+        EXPECT_TRUE (processor.getTakePlayer().load (take));
         processor.micMuted.store (false);
         processor.musicMuted.store (false);
     }
 
     ~OnAirStripTest() override
     {
-        if (processor.sessionRecorder.isRecording())
+        if (processor.getSessionRecorder().isRecording())
         {
-            processor.sessionRecorder.stop();
-            processor.sessionRecorder.waitUntilWritten();
+            processor.getSessionRecorder().stop();
+            processor.getSessionRecorder().waitUntilWritten();
         }
-        processor.takePlayer.unload();
+        processor.getTakePlayer().unload();
     }
 
     // Paints the strip into an image as the screen would; the paint lays the pills out.
@@ -108,7 +108,7 @@ int channelDistance (juce::Colour a, juce::Colour b)
 TEST_F (OnAirStripTest, PillsNeedMoreThan260PxAndSitAtTheRightCentredInHeight)
 {
     OnAirStrip strip (makeTakesHost (processor), laf);
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     const int micWidth = ModernLookAndFeel::textWidth (TRANS ("Mic"), 12.0f, true) + 41;
     const int musicWidth = ModernLookAndFeel::textWidth (TRANS ("Music"), 12.0f, true) + 41;
 
@@ -131,7 +131,7 @@ TEST_F (OnAirStripTest, PillsNeedMoreThan260PxAndSitAtTheRightCentredInHeight)
     }
 
     // Stopped, no pills at any width.
-    processor.takePlayer.pause();
+    processor.getTakePlayer().pause();
     strip.setSize (420, 36);
     paint (strip);
     EXPECT_FALSE (strip.shownPlaying);
@@ -144,7 +144,7 @@ TEST_F (OnAirStripTest, AReleaseOnAPillSwitchesThroughTheQuickActionsTheOtherWay
     NotingHost host (processor);
     OnAirStrip strip (host, laf);
     strip.setSize (420, 36);
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     paint (strip);
     ASSERT_FALSE (strip.micRect.isEmpty());
 
@@ -188,7 +188,7 @@ TEST_F (OnAirStripTest, TheQuickActionsAnnounceTheSwitchSoTheMainWindowsSwitches
     actions->addChangeListener (&changes);
     OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     paint (strip);
 
     // The default pads announce their sounds as they load; only then is it quiet.
@@ -217,10 +217,10 @@ TEST_F (OnAirStripTest, WhileStoppedNoPillIsDrawnAndNoReleaseSwitches)
     NotingHost host (processor);
     OnAirStrip strip (host, laf);
     strip.setSize (420, 36);
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     paint (strip);
     const auto formerMic = strip.micRect.getCentre(), formerMusic = strip.musicRect.getCentre();
-    processor.takePlayer.pause();
+    processor.getTakePlayer().pause();
     paint (strip);
     EXPECT_TRUE (strip.micRect.isEmpty());
     EXPECT_TRUE (strip.musicRect.isEmpty());
@@ -236,17 +236,17 @@ TEST_F (OnAirStripTest, TheMessageSaysWhereTheTakeIsHeardAndThatRecordingComesFi
     OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
     EXPECT_EQ (strip.statusText(), TRANS ("Plays to your headphones and the livestream, like any other source"));
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     EXPECT_EQ (strip.statusText(), TRANS ("On air: the audience hears this take too. Turn the mic and music off to hear it alone"));
 
     juce::String error;
-    ASSERT_TRUE (processor.sessionRecorder.start (48000.0, scratch.folder.getChildFile ("Recordings"), error, 1)) << error;
+    ASSERT_TRUE (processor.getSessionRecorder().start (48000.0, scratch.folder.getChildFile ("Recordings"), error, 1)) << error;
     for (bool playing : { true, false })
     {
         if (playing)
-            processor.takePlayer.play();
+            processor.getTakePlayer().play();
         else
-            processor.takePlayer.pause();
+            processor.getTakePlayer().pause();
         EXPECT_EQ (strip.statusText(), TRANS ("Recording: stop it to listen to a take")) << (playing ? "playing" : "stopped");
     }
 }
@@ -257,7 +257,7 @@ TEST_F (OnAirStripTest, ASwitchMadeElsewhereShowsWithinATick)
     strip.setSize (420, 36);
     strip.setVisible (true);
     EXPECT_EQ (strip.getTimerInterval(), 125) << "8 times a second";
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     paint (strip);
     ASSERT_TRUE (strip.shownMicOn);
 
@@ -286,7 +286,7 @@ TEST_F (OnAirStripTest, ASwitchMadeElsewhereShowsWithinATick)
 
     // Recording started elsewhere is noted by the timer itself.
     juce::String error;
-    ASSERT_TRUE (processor.sessionRecorder.start (48000.0, scratch.folder.getChildFile ("Recordings"), error, 1)) << error;
+    ASSERT_TRUE (processor.getSessionRecorder().start (48000.0, scratch.folder.getChildFile ("Recordings"), error, 1)) << error;
     strip.timerCallback();
     EXPECT_TRUE (strip.shownRecording);
 }
@@ -295,7 +295,7 @@ TEST_F (OnAirStripTest, PillsShowTheirSourceOnOrOffInIconAndColour)
 {
     OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     const auto& p = laf.getPalette();
 
     // The icon box of a pill, painted alone on the pill's fill: what the strip must show there.
@@ -350,7 +350,7 @@ TEST_F (OnAirStripTest, HoveringAPillShowsTheHandAndItsTooltip)
 {
     OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     paint (strip);
 
     struct Case { juce::Point<int> at; int hot; const char* tooltip; };

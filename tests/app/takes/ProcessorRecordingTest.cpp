@@ -47,10 +47,10 @@ struct ProcessorRecording : RealtimeFixture
             ADD_FAILURE() << error;
             return {};
         }
-        const auto take = p->sessionRecorder.getCurrentTakeFolder();
+        const auto take = p->getSessionRecorder().getCurrentTakeFolder();
         play();
-        p->sessionRecorder.stop();
-        p->sessionRecorder.waitUntilWritten();
+        p->getSessionRecorder().stop();
+        p->getSessionRecorder().waitUntilWritten();
         return take;
     }
 };
@@ -68,7 +68,7 @@ TEST_F (ProcessorRecording, TakeHasTheSavedMasksStemsInStepAndAFinishedTakeFile)
         const auto info = juce::JSON::parse (take.getChildFile ("recording.json").loadFileAsString());
         EXPECT_TRUE ((bool) info["finished"]);
         EXPECT_EQ (info["files"].size(), juce::jmin (4, 1 + ((mask >> 1) & 1) + ((mask >> 2) & 1) + ((mask >> 3) & 1)));
-        const auto frames = (size_t) p->sessionRecorder.samplesWritten.load();
+        const auto frames = (size_t) p->getSessionRecorder().samplesWritten.load();
         EXPECT_EQ (frames, (size_t) 48128);
         for (const auto& name : *info["files"].getArray())
             EXPECT_EQ (taketest::readWav (take.getChildFile (name.toString()))[0].size(), frames) << name.toString();
@@ -91,11 +91,11 @@ TEST_F (ProcessorRecording, AClickLandsAtOneIndexInEveryStemMovedByItsKnownDelay
     ASSERT_FALSE (processed.empty() || dry.empty() || mix.empty());
     const long long voiceAt = loudestAt (processed[0]);
     const int lead = takecomp::dryLeadOf (take);
-    EXPECT_EQ (lead, p->voiceChain.voiceShifter.grainLength);
+    EXPECT_EQ (lead, p->getVoiceChain().voiceShifter.grainLength);
     EXPECT_GT (std::abs (processed[0][(size_t) voiceAt]), 0.05f);
     EXPECT_EQ (loudestAt (dry[0]), voiceAt - lead);
     EXPECT_EQ (loudestAt (dry[0]), clickAt);
-    EXPECT_EQ (loudestAt (mix[0]), voiceAt + p->streamLimiter.lookahead);
+    EXPECT_EQ (loudestAt (mix[0]), voiceAt + p->getStreamLimiter().lookahead);
 }
 
 TEST_F (ProcessorRecording, AudioThreadNeverWaitsWhileTheRecorderWrites)
@@ -124,11 +124,11 @@ TEST_F (ProcessorRecording, AudioThreadNeverWaitsWhileTheRecorderWrites)
             EXPECT_EQ (allocations.count(), 0) << numChannels << " channels, " << n << " samples";
             EXPECT_EQ (waits.count(), 0) << numChannels << " channels, " << n << " samples: " << waits.firstCall();
         }
-        const auto take = p->sessionRecorder.getCurrentTakeFolder();
-        p->sessionRecorder.stop();
-        p->sessionRecorder.waitUntilWritten();
+        const auto take = p->getSessionRecorder().getCurrentTakeFolder();
+        p->getSessionRecorder().stop();
+        p->getSessionRecorder().waitUntilWritten();
         // Faster than real time the disk may fall behind; whatever was dropped, was dropped in every stem.
-        EXPECT_EQ (taketest::readWav (take.getChildFile ("Vocal (dry).wav"))[0].size(), (size_t) p->sessionRecorder.samplesWritten.load());
+        EXPECT_EQ (taketest::readWav (take.getChildFile ("Vocal (dry).wav"))[0].size(), (size_t) p->getSessionRecorder().samplesWritten.load());
     }
 }
 
@@ -139,9 +139,9 @@ TEST_F (ProcessorRecording, ARateChangeStopsTheTake)
     ASSERT_TRUE (p->startRecording (error, folder, 1)) << error;
     run (0.1, 512, sine (220.0, 0.2f));
     prepare (44100.0, 2, 512);
-    EXPECT_FALSE (p->sessionRecorder.isRecording());
-    p->sessionRecorder.waitUntilWritten();
-    EXPECT_TRUE ((bool) juce::JSON::parse (p->sessionRecorder.getLastTake().folder.getChildFile ("recording.json").loadFileAsString())["finished"]);
+    EXPECT_FALSE (p->getSessionRecorder().isRecording());
+    p->getSessionRecorder().waitUntilWritten();
+    EXPECT_TRUE ((bool) juce::JSON::parse (p->getSessionRecorder().getLastTake().folder.getChildFile ("recording.json").loadFileAsString())["finished"]);
 }
 
 namespace
@@ -151,7 +151,7 @@ void waitForPreview (CalvaneAudioProcessor& p, int samples)
 {
     for (int i = 0; i < 10000; ++i)
     {
-        const auto* source = p.takePlayer.currentSource();
+        const auto* source = p.getTakePlayer().currentSource();
         if (source == nullptr || source->bufferedAhead() >= samples)
             return;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -198,21 +198,21 @@ TEST_F (ProcessorRecording, AnEditedTakeRendersToItsTargetAndPreviewsAsRendered)
     // The same edit through the processor: silent microphone, no music, the device at
     // the take's rate. The stream bus carries the render behind its limiter's delay.
     run (0.5, 512, silence());   // the voice chain's tail of the recording dies away
-    ASSERT_TRUE (p->takePlayer.loadTake (stems));
+    ASSERT_TRUE (p->getTakePlayer().loadTake (stems));
     {
-        const juce::SpinLock::ScopedLockType hold (p->takePlayer.mixLock);
-        p->takePlayer.mixSettings = TakeMixer::makeSettings (edit, analysis, 0.0f);
+        const juce::SpinLock::ScopedLockType hold (p->getTakePlayer().mixLock);
+        p->getTakePlayer().mixSettings = TakeMixer::makeSettings (edit, analysis, 0.0f);
     }
-    p->takePlayer.setPosition (0.2);
-    p->takePlayer.play();
+    p->getTakePlayer().setPosition (0.2);
+    p->getTakePlayer().play();
     const auto out = run (3.7, 512, silence(), {}, nullptr, [&] (int n) { waitForPreview (*p, n + 64); });
-    const int delay = p->streamLimiter.lookahead;
+    const int delay = p->getStreamLimiter().lookahead;
     size_t differing = 0;
     for (size_t i = 0; i < renderedL.size(); ++i)
         if (std::abs (out[i + (size_t) delay] - renderedL[i]) > 1e-6f && differing++ == 0)
             ADD_FAILURE() << "first difference at " << i << ": " << out[i + (size_t) delay] << " vs " << renderedL[i];
     EXPECT_EQ (differing, (size_t) 0);
-    p->takePlayer.unload();
+    p->getTakePlayer().unload();
 }
 
 TEST_F (ProcessorRecording, APlayingPreviewNeverMakesTheAudioThreadWaitOrAllocate)
@@ -232,8 +232,8 @@ TEST_F (ProcessorRecording, APlayingPreviewNeverMakesTheAudioThreadWaitOrAllocat
     for (int device : { 48000, 44100 })
     {
         prepare ((double) device, 2, 512);
-        ASSERT_TRUE (p->takePlayer.loadTake (stems));
-        p->takePlayer.play();
+        ASSERT_TRUE (p->getTakePlayer().loadTake (stems));
+        p->getTakePlayer().play();
         // The owner writes settings over and over while the audio thread plays.
         std::atomic<bool> quit { false };
         std::thread owner ([&]
@@ -242,8 +242,8 @@ TEST_F (ProcessorRecording, APlayingPreviewNeverMakesTheAudioThreadWaitOrAllocat
             while (! quit.load())
             {
                 s.silenceCount = 1 - s.silenceCount;
-                const juce::SpinLock::ScopedLockType hold (p->takePlayer.mixLock);
-                p->takePlayer.mixSettings = s;
+                const juce::SpinLock::ScopedLockType hold (p->getTakePlayer().mixLock);
+                p->getTakePlayer().mixSettings = s;
             }
         });
         std::vector<juce::AudioBuffer<float>> blocks;
@@ -262,11 +262,11 @@ TEST_F (ProcessorRecording, APlayingPreviewNeverMakesTheAudioThreadWaitOrAllocat
         }
         quit.store (true);
         owner.join();
-        EXPECT_TRUE (p->takePlayer.isPlaying());
-        EXPECT_GT (p->takePlayer.getPositionSeconds(), 0.1);
+        EXPECT_TRUE (p->getTakePlayer().isPlaying());
+        EXPECT_GT (p->getTakePlayer().getPositionSeconds(), 0.1);
 
         // Recording stops the preview first; while a take runs the preview stays out of it.
-        p->takePlayer.play();
+        p->getTakePlayer().play();
         std::atomic<bool> audio { true };
         std::thread device_thread ([&]
         {
@@ -280,11 +280,11 @@ TEST_F (ProcessorRecording, APlayingPreviewNeverMakesTheAudioThreadWaitOrAllocat
             }
         });
         ASSERT_TRUE (p->startRecording (error, folder, 1)) << error;
-        EXPECT_FALSE (p->takePlayer.isPlaying());
+        EXPECT_FALSE (p->getTakePlayer().isPlaying());
         audio.store (false);
         device_thread.join();
-        p->sessionRecorder.stop();
-        p->sessionRecorder.waitUntilWritten();
-        p->takePlayer.unload();
+        p->getSessionRecorder().stop();
+        p->getSessionRecorder().waitUntilWritten();
+        p->getTakePlayer().unload();
     }
 }

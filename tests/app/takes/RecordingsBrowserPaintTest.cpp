@@ -215,7 +215,7 @@ TEST_F (BrowserTest, WaveformPreviewSplitsAtThePlayhead)
     ASSERT_TRUE (b.thumbnail.isFullyLoaded());
     EXPECT_NEAR (b.thumbnail.getTotalLength(), 10.0, 0.01);
 
-    processor.takePlayer.setPosition (5.0);
+    processor.getTakePlayer().setPosition (5.0);
     const auto image = paintOnce();
     const auto& p = laf.getPalette();
     const auto wf = b.waveform;

@@ -112,8 +112,8 @@ TEST_F (BrowserTest, TheTakeBeingRecordedIsNotListedUntilItEnds)
 {
     makeTake (recordings, "Earlier", { "Mix.wav" });
     juce::String error;
-    ASSERT_TRUE (processor.sessionRecorder.start (48000.0, recordings, error, 1)) << error;
-    const auto current = processor.sessionRecorder.getCurrentTakeFolder();
+    ASSERT_TRUE (processor.getSessionRecorder().start (48000.0, recordings, error, 1)) << error;
+    const auto current = processor.getSessionRecorder().getCurrentTakeFolder();
     // The recorder makes the take's files just after the start, off the message thread.
     ASSERT_TRUE (zorvatest::waitUntil ([&] { return current.getChildFile ("Mix.wav").existsAsFile(); }));
 
@@ -123,10 +123,10 @@ TEST_F (BrowserTest, TheTakeBeingRecordedIsNotListedUntilItEnds)
     // Nothing plays while a take is being recorded.
     browser->selectEntry (0, true);
     browser->togglePlay();
-    EXPECT_FALSE (processor.takePlayer.isPlaying());
+    EXPECT_FALSE (processor.getTakePlayer().isPlaying());
 
-    processor.sessionRecorder.stop();
-    processor.sessionRecorder.waitUntilWritten();
+    processor.getSessionRecorder().stop();
+    processor.getSessionRecorder().waitUntilWritten();
     browser->rescan (current);
     EXPECT_EQ (browser->entries.size(), 2u);
     EXPECT_EQ (browser->selectedEntry()->folder, current);
@@ -140,7 +140,7 @@ TEST_F (BrowserTest, AnEmptyFolderSelectsNothingAndHidesTheTransport)
     EXPECT_EQ (b.getNumRows(), 0);
     EXPECT_FALSE (b.volumeSlider.isVisible());
     EXPECT_FALSE (b.onAirStrip.isVisible());
-    EXPECT_TRUE (processor.takePlayer.loadedPath.isEmpty());
+    EXPECT_TRUE (processor.getTakePlayer().loadedPath.isEmpty());
     EXPECT_EQ (b.hitAt (b.playButton.getCentre()), 0);
     EXPECT_EQ (b.hitAt (b.folderButton.getCentre()), (int) RecordingsBrowser::recordingsFolderZone);
 }
@@ -154,7 +154,7 @@ TEST_F (BrowserTest, SelectingLoadsTheFirstFileAndClicksAndSpacePlay)
     nextTakeTime();
     makeTake (recordings, "New", { "Mix.wav" });
     auto& b = open();
-    auto& player = processor.takePlayer;
+    auto& player = processor.getTakePlayer();
 
     ASSERT_EQ (b.selected, 0);
     EXPECT_TRUE (b.volumeSlider.isVisible());
@@ -191,7 +191,7 @@ TEST_F (BrowserTest, AStemTabCarriesPositionAndPlayingState)
 {
     makeTake (recordings, "Song", { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" }, 60.0);
     auto& b = open();
-    auto& player = processor.takePlayer;
+    auto& player = processor.getTakePlayer();
     ASSERT_FALSE (b.stemTabs[3].isEmpty()) << "four tabs at the natural size";
 
     for (const bool playing : { true, false })
@@ -214,7 +214,7 @@ TEST_F (BrowserTest, TheWaveformSeeksAndPlaysOnRelease)
 {
     makeTake (recordings, "Song", { "Mix.wav" }, 60.0);
     auto& b = open();
-    auto& player = processor.takePlayer;
+    auto& player = processor.getTakePlayer();
     const auto wf = b.waveform;
     ASSERT_GT (wf.getWidth(), 0);
     const juce::Point<int> middle (wf.getX() + wf.getWidth() / 2, wf.getCentreY());
@@ -242,7 +242,7 @@ TEST_F (BrowserTest, RenameRules)
     nextTakeTime();
     makeTake (recordings, "Mine", { "Mix.wav", "Vocal (dry).wav" }, 4.0);
     auto& b = open();
-    auto& player = processor.takePlayer;
+    auto& player = processor.getTakePlayer();
 
     auto rename = [&] (const juce::String& typed)
     {
@@ -334,12 +334,12 @@ TEST_F (BrowserTest, DeletingSelectsTheNeighbour)
 
     // The middle take: the older neighbour.
     b.selectEntry (1, true);
-    ASSERT_TRUE (processor.takePlayer.isPlaying());
+    ASSERT_TRUE (processor.getTakePlayer().isPlaying());
     b.finishDelete (true, recordings.getChildFile ("B"));
     EXPECT_FALSE (recordings.getChildFile ("B").exists());
     EXPECT_EQ (listedNames(), juce::StringArray ({ "A", "C" }));
     EXPECT_EQ (b.selectedEntry()->name, "C");
-    EXPECT_FALSE (processor.takePlayer.isPlaying()) << "the preview of a deleted take stops";
+    EXPECT_FALSE (processor.getTakePlayer().isPlaying()) << "the preview of a deleted take stops";
     ASSERT_FALSE (toasts.empty());
     EXPECT_EQ (toasts.back().title, TRANS ("Deleted"));
     EXPECT_EQ (toasts.back().text, "B");
@@ -356,14 +356,14 @@ TEST_F (BrowserTest, DeletingSelectsTheNeighbour)
 TEST_F (BrowserTest, TheTakeBeingRecordedIsNeverDeleted)
 {
     juce::String error;
-    ASSERT_TRUE (processor.sessionRecorder.start (48000.0, recordings, error, 1)) << error;
-    const auto current = processor.sessionRecorder.getCurrentTakeFolder();
+    ASSERT_TRUE (processor.getSessionRecorder().start (48000.0, recordings, error, 1)) << error;
+    const auto current = processor.getSessionRecorder().getCurrentTakeFolder();
     ASSERT_TRUE (zorvatest::waitUntil ([&] { return current.getChildFile ("Mix.wav").existsAsFile(); }));
     auto& b = open();
     b.finishDelete (true, current);
     EXPECT_TRUE (current.getChildFile ("Mix.wav").existsAsFile());
-    processor.sessionRecorder.stop();
-    processor.sessionRecorder.waitUntilWritten();
+    processor.getSessionRecorder().stop();
+    processor.getSessionRecorder().waitUntilWritten();
 }
 
 //==============================================================================
@@ -567,7 +567,7 @@ TEST_F (BrowserTest, OnAirStripTextsAndPills)
     makeTake (recordings, "Mine", { "Mix.wav" }, 2.0);
     OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
-    processor.takePlayer.load (recordings.getChildFile ("Mine/Mix.wav"));
+    processor.getTakePlayer().load (recordings.getChildFile ("Mine/Mix.wav"));
     // The pills are laid out by the paint.
     const auto paint = [&strip] { strip.createComponentSnapshot (strip.getLocalBounds(), true, 1.0f); };
 
@@ -575,7 +575,7 @@ TEST_F (BrowserTest, OnAirStripTextsAndPills)
     EXPECT_EQ (strip.statusText(), TRANS ("Plays to your headphones and the livestream, like any other source"));
     EXPECT_TRUE (strip.micPill().isEmpty());
 
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     paint();
     EXPECT_EQ (strip.statusText(), TRANS ("On air: the audience hears this take too. Turn the mic and music off to hear it alone"));
     ASSERT_FALSE (strip.micPill().isEmpty());
@@ -603,16 +603,16 @@ TEST_F (BrowserTest, OnAirStripTextsAndPills)
     paint();
     strip.mouseUp (mouseAt (strip, strip.micPill().getCentre()));
     EXPECT_FALSE (processor.micMuted.load());
-    processor.takePlayer.pause();
+    processor.getTakePlayer().pause();
 
     juce::String error;
-    ASSERT_TRUE (processor.sessionRecorder.start (48000.0, recordings, error, 1)) << error;
+    ASSERT_TRUE (processor.getSessionRecorder().start (48000.0, recordings, error, 1)) << error;
     paint();
     EXPECT_EQ (strip.statusText(), TRANS ("Recording: stop it to listen to a take"));
     EXPECT_TRUE (strip.micPill().isEmpty());
-    processor.sessionRecorder.stop();
-    processor.sessionRecorder.waitUntilWritten();
-    processor.takePlayer.unload();
+    processor.getSessionRecorder().stop();
+    processor.getSessionRecorder().waitUntilWritten();
+    processor.getTakePlayer().unload();
 }
 
 TEST (SavedCopy, ClearsWhatAKilledCopyLeftInTheFolder)

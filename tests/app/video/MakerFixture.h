@@ -101,7 +101,7 @@ struct MakerTest : ::testing::Test
         i18n::setLanguage (i18n::en, false);
         SessionRecorder::setRecordingsFolderOverride (recordings);
         recordings.createDirectory();
-        processor.takePlayer.prepare (48000.0, 256);
+        processor.getTakePlayer().prepare (48000.0, 256);
     }
 
     ~MakerTest() override
@@ -125,7 +125,7 @@ struct MakerTest : ::testing::Test
     void startAudio()
     {
         if (audio == nullptr)
-            audio = std::make_unique<editortest::AudioThread> (processor.takePlayer);
+            audio = std::make_unique<editortest::AudioThread> (processor.getTakePlayer());
     }
 
     // Opens the window for the folder from nowhere (no caller) and, unless told not to,

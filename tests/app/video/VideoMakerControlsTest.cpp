@@ -241,7 +241,7 @@ TEST_F (VideoMakerControls, TimeLineSeeksMovesAndDragsTheRange)
     w.togglePlay();
     ASSERT_TRUE (w.playing);
     EXPECT_EQ (w.playhead, 0.0);
-    EXPECT_NEAR (processor.takePlayer.getPositionSeconds(), w.analysis->offset + 20.0, 0.01);
+    EXPECT_NEAR (processor.getTakePlayer().getPositionSeconds(), w.analysis->offset + 20.0, 0.01);
     EXPECT_TRUE (zorvatest::pumpUntil ([&] { tick (w); return w.playhead > 0.05; }, 20000)) << "the preview plays";
     w.seekTo (30.0 - 0.01);
     EXPECT_NEAR (w.playhead, 30.0 - 0.05, 1e-9) << "seeks stop 50 ms before the end";

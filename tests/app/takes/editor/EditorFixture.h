@@ -153,7 +153,7 @@ struct EditorTest : ::testing::Test
         i18n::setLanguage (i18n::en, false);
         SessionRecorder::setRecordingsFolderOverride (recordings);
         recordings.createDirectory();
-        processor.takePlayer.prepare (48000.0, 256);
+        processor.getTakePlayer().prepare (48000.0, 256);
     }
 
     ~EditorTest() override
@@ -166,7 +166,7 @@ struct EditorTest : ::testing::Test
     void startAudio()
     {
         if (audio == nullptr)
-            audio = std::make_unique<AudioThread> (processor.takePlayer);
+            audio = std::make_unique<AudioThread> (processor.getTakePlayer());
     }
 
     // Builds the editor for the folder (not on screen), records its toasts and, unless
@@ -181,7 +181,7 @@ struct EditorTest : ::testing::Test
         if (waitForAnalysis)
         {
             EXPECT_TRUE (zorvatest::pumpUntil ([this] { return editor->analysis != nullptr
-                                                                && processor.takePlayer.loadedPath.isNotEmpty(); },
+                                                                && processor.getTakePlayer().loadedPath.isNotEmpty(); },
                                                20000));
         }
         return *editor;

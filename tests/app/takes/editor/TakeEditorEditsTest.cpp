@@ -80,11 +80,11 @@ TEST_F (TakeEditorEdits, UndoPutsTheSlidersAndTheMixBack)
     e.undo();
     EXPECT_DOUBLE_EQ (e.lineGainSliders[1].getValue(), 0.0);
     EXPECT_FLOAT_EQ (e.edit.lineGainDb[1], 0.0f);
-    EXPECT_FLOAT_EQ (processor.takePlayer.mixSettings.lineGain[1], 1.0f);
+    EXPECT_FLOAT_EQ (processor.getTakePlayer().mixSettings.lineGain[1], 1.0f);
     EXPECT_TRUE (e.undoStack.empty()) << "setting the slider back is no new change";
     e.redo();
     EXPECT_DOUBLE_EQ (e.lineGainSliders[1].getValue(), -9.0);
-    EXPECT_LT (processor.takePlayer.mixSettings.lineGain[1], 0.4f);
+    EXPECT_LT (processor.getTakePlayer().mixSettings.lineGain[1], 0.4f);
 }
 
 TEST_F (TakeEditorEdits, SilenceAndUnsilenceTheSelection)
@@ -139,7 +139,7 @@ TEST_F (TakeEditorEdits, SilenceAndUnsilenceTheSelection)
     EXPECT_DOUBLE_EQ (e.edit.silences[0].end, 1.4);
     EXPECT_DOUBLE_EQ (e.edit.silences[1].start, 1.6);
     EXPECT_EQ (e.undoStack.size(), 1u);
-    EXPECT_EQ (processor.takePlayer.mixSettings.silenceCount, 2);
+    EXPECT_EQ (processor.getTakePlayer().mixSettings.silenceCount, 2);
 
     // Without the analysis nothing is silenced.
     auto measured = e.analysis;
@@ -298,7 +298,7 @@ TEST_F (TakeEditorEdits, ResetGoesBackToADefaultEditInOneUndoStep)
     EXPECT_EQ (e.selEnd, 0.0);
     EXPECT_FALSE (e.stopAtSelectionEnd);
     EXPECT_DOUBLE_EQ (e.lineGainSliders[0].getValue(), 0.0);
-    EXPECT_EQ (processor.takePlayer.mixSettings.silenceCount, 0);
+    EXPECT_EQ (processor.getTakePlayer().mixSettings.silenceCount, 0);
     ASSERT_EQ (e.undoStack.size(), 2u);
 
     e.undo();

@@ -36,7 +36,7 @@ struct InputTest : EditorTest
             juce::String error;
             EXPECT_TRUE (measured->analyse (e.stems, error)) << error;
             e.analysis = measured;
-            EXPECT_TRUE (processor.takePlayer.loadTake (e.stems));
+            EXPECT_TRUE (processor.getTakePlayer().loadTake (e.stems));
         }
         e.setSize (830, 558);
         if (e.waveArea.isEmpty())
@@ -81,7 +81,7 @@ struct InputTest : EditorTest
         return { s.getX() + juce::roundToInt (fraction * s.getWidth()), s.getCentreY() };
     }
     double timeAt (juce::Point<int> p) const { return editor->timeAtX (p.x); }
-    double playerSeconds() const { return processor.takePlayer.getPositionSeconds(); }
+    double playerSeconds() const { return processor.getTakePlayer().getPositionSeconds(); }
 
     void press (juce::Point<int> p, juce::ModifierKeys mods = {})
     {
@@ -419,7 +419,7 @@ TEST_F (InputTest, TakeShorterThanHalfASecondKeepsItsPointsInside)
     EXPECT_EQ (editor->edit.in, 0.0);
     release (onWave (0.2));
 
-    processor.takePlayer.setPosition (0.1);
+    processor.getTakePlayer().setPosition (0.1);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('o', {}, 'o')));
     EXPECT_DOUBLE_EQ (editor->edit.out, editor->length());
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('i', {}, 'i')));
@@ -476,7 +476,7 @@ const GestureCase gestureCases[] = {
     { "DragBackUnder20MsLeavesNoSelection", {},
       [] (InputTest& t)
       {
-          t.processor.takePlayer.setPosition (0.5);
+          t.processor.getTakePlayer().setPosition (0.5);
           const auto from = t.onWave (2.0);
           t.press (from);
           t.dragTo (from.translated (40, 0));
@@ -594,7 +594,7 @@ const GestureCase gestureCases[] = {
       {
           const auto start = t.onWave (1.2), end = t.onWave (2.0);
           t.editor->edit.silences = { { t.timeAt (start), t.timeAt (end) } };
-          t.processor.takePlayer.setPosition (3.0);
+          t.processor.getTakePlayer().setPosition (3.0);
 
           t.doubleClick (end);
           EXPECT_FALSE (t.editor->hasSelection());
@@ -733,7 +733,7 @@ const auto shift = juce::ModifierKeys::shiftModifier;
 const auto ctrl = juce::ModifierKeys::ctrlModifier;
 const auto alt = juce::ModifierKeys::altModifier;
 
-void playerAt (InputTest& t, double seconds) { t.processor.takePlayer.setPosition (seconds); }
+void playerAt (InputTest& t, double seconds) { t.processor.getTakePlayer().setPosition (seconds); }
 
 void selection (InputTest& t)
 {

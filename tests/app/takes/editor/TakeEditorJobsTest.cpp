@@ -274,7 +274,7 @@ TEST_F (TakeEditorJobs, PlayWhileChangedRendersAtOnceThenPlays)
 {
     startAudio();
     auto& e = openWithDry();
-    auto& player = processor.takePlayer;
+    auto& player = processor.getTakePlayer();
     for (const bool succeeds : { true, false })
     {
         SCOPED_TRACE (succeeds ? "the render succeeds" : "the render fails");
@@ -330,7 +330,7 @@ TEST_F (TakeEditorJobs, ARealRenderPlaysTheEditedVoiceAndAnEmptyKeyTheRecordedOn
     EXPECT_EQ (e.stems.vocal, e.stems.folder.getChildFile ("analysis").getChildFile ("Vocal (edited).wav"));
     EXPECT_EQ (e.renderedKey, e.edit.proRenderKey());
     EXPECT_EQ (e.lineName (0), "Vocal (edited)");
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return processor.takePlayer.loadedPath.isNotEmpty() && e.analysis != nullptr; }, 20000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return processor.getTakePlayer().loadedPath.isNotEmpty() && e.analysis != nullptr; }, 20000));
     EXPECT_TRUE (zorvatest::pumpUntil ([&] { return e.voicePanel->statusText == "Playing the voice rendered with this chain"; }, 20000));
 
     // Back to an edit with nothing to render: the recorded voice, with no render.

@@ -60,7 +60,7 @@ TEST_F (TakeEditorLifetime, SlidersStartFromTheEditAndChangeIt)
     TakeEdit saved;
     saved.lineGainDb[1] = -6.0f;
     ASSERT_TRUE (saved.save (folder));
-    processor.takePlayer.volumeDb.store (-12.0f);
+    processor.getTakePlayer().volumeDb.store (-12.0f);
 
     auto& e = open (folder);
     EXPECT_DOUBLE_EQ (e.lineGainSliders[1].getValue(), -6.0);
@@ -72,7 +72,7 @@ TEST_F (TakeEditorLifetime, SlidersStartFromTheEditAndChangeIt)
     EXPECT_FLOAT_EQ (e.edit.lineGainDb[0], 3.0f);
     EXPECT_FALSE (e.edit == e.savedEdit);
     e.previewVolumeSlider.setValue (-20.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor.takePlayer.volumeDb.load(), -20.0f);
+    EXPECT_FLOAT_EQ (processor.getTakePlayer().volumeDb.load(), -20.0f);
 }
 
 TEST_F (TakeEditorLifetime, ExportStartsAtM4AWithoutTheMp3Encoder)
@@ -93,7 +93,7 @@ TEST_F (TakeEditorLifetime, ATakePlayingInTheListStopsWhenTheEditorOpens)
     auto listed = makeTake (recordings, "Listed", mixOnly, 4.0);
     auto edited = makeTake (recordings, "Edited", twoLines, 4.0);
     startAudio();
-    auto& player = processor.takePlayer;
+    auto& player = processor.getTakePlayer();
     ASSERT_TRUE (player.load (listed.getChildFile ("Mix.wav")));
     player.play();
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return player.getPositionSeconds() > 0.05; }, 20000));
@@ -122,8 +122,8 @@ TEST_F (TakeEditorLifetime, TheAnalysisLoadsThePlayerAtTheInPoint)
         writeEdit (folder, c.in);
         auto& e = open (folder);
         EXPECT_EQ (e.analysis->lengthSamples, 96000);
-        EXPECT_NEAR (processor.takePlayer.getPositionSeconds(), c.expected, 0.01);
-        EXPECT_FALSE (processor.takePlayer.isPlaying());
+        EXPECT_NEAR (processor.getTakePlayer().getPositionSeconds(), c.expected, 0.01);
+        EXPECT_FALSE (processor.getTakePlayer().isPlaying());
         EXPECT_TRUE (e.loadError.isEmpty());
         editor.reset();
     }
@@ -137,7 +137,7 @@ TEST_F (TakeEditorLifetime, TheMixOfTheEditReachesThePlayer)
     e.edit.lineMuted[1] = true;
     e.edit.silences.push_back ({ 0.5, 0.75 });
     e.editChanged();
-    const auto& mixed = processor.takePlayer.mixSettings;
+    const auto& mixed = processor.getTakePlayer().mixSettings;
     EXPECT_FLOAT_EQ (mixed.lineGain[0], 1.0f);
     EXPECT_FLOAT_EQ (mixed.lineGain[1], 0.0f);
     ASSERT_EQ (mixed.silenceCount, 1);
@@ -149,7 +149,7 @@ TEST_F (TakeEditorLifetime, NewStemsKeepThePlaceAndPlaybackOrStartAPlayThatWaite
     auto folder = makeTake (recordings, "Take", twoLines, 4.0);
     startAudio();
     auto& e = open (folder);
-    auto& player = processor.takePlayer;
+    auto& player = processor.getTakePlayer();
 
     // Playing on: reloaded, the same place, still playing.
     player.setPosition (2.0);
@@ -187,7 +187,7 @@ TEST_F (TakeEditorLifetime, AFailedAnalysisIsShownAndKeepsTheOldOne)
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.loadError.isNotEmpty(); }, 20000));
     EXPECT_EQ (e.loadError, TRANS ("This take has no audio file"));
     EXPECT_EQ (e.analysis, nullptr);
-    EXPECT_TRUE (processor.takePlayer.loadedPath.isEmpty());
+    EXPECT_TRUE (processor.getTakePlayer().loadedPath.isEmpty());
 }
 
 TEST_F (TakeEditorLifetime, TheStripShowsWhileTheTakePlays)
@@ -195,9 +195,9 @@ TEST_F (TakeEditorLifetime, TheStripShowsWhileTheTakePlays)
     auto folder = makeTake (recordings, "Take", twoLines, 4.0);
     startAudio();
     auto& e = open (folder);
-    processor.takePlayer.play();
+    processor.getTakePlayer().play();
     EXPECT_TRUE (zorvatest::pumpUntil ([&] { return e.onAirStrip.isVisible() && e.wasPlaying; }, 20000));
-    processor.takePlayer.pause();
+    processor.getTakePlayer().pause();
     EXPECT_TRUE (zorvatest::pumpUntil ([&] { return ! e.onAirStrip.isVisible() && ! e.wasPlaying; }, 20000));
 }
 
@@ -296,14 +296,14 @@ TEST_F (TakeEditorDialog, OpensFromTheListAndGoesBackWithTheTakeSelectedAndSaved
     EXPECT_EQ (modal.getName(), TRANS ("Recordings"));
     EXPECT_DOUBLE_EQ (TakeEdit::load (take).fadeOut, 0.3) << "the editor saved its edit as it went";
     // The list's preview of the take is loaded, not unloaded by the editor going after it.
-    EXPECT_TRUE (processor.takePlayer.loadedPath.isNotEmpty());
+    EXPECT_TRUE (processor.getTakePlayer().loadedPath.isNotEmpty());
 }
 
 TEST_F (TakeEditorDialog, NothingOpensOutsideADialogOrAfterItWentAway)
 {
     auto take = makeTake (recordings, "Take", mixOnly, 0.5);
     // An editor, once built, unloads the player: the loaded file tells that none was.
-    ASSERT_TRUE (processor.takePlayer.load (take.getChildFile ("Mix.wav")));
+    ASSERT_TRUE (processor.getTakePlayer().load (take.getChildFile ("Mix.wav")));
     const auto ownHost = makeTakesHost (processor);
     auto& host = *ownHost;
 
@@ -319,5 +319,5 @@ TEST_F (TakeEditorDialog, NothingOpensOutsideADialogOrAfterItWentAway)
 
     zorvatest::pumpMessages (200);
     EXPECT_EQ (modal.getContent(), nullptr);
-    EXPECT_EQ (processor.takePlayer.loadedPath, take.getChildFile ("Mix.wav").getFullPathName());
+    EXPECT_EQ (processor.getTakePlayer().loadedPath, take.getChildFile ("Mix.wav").getFullPathName());
 }

@@ -158,10 +158,10 @@ TEST_F (TakeEditorMenus, TheOtherTakesMenu)
     ASSERT_EQ (again.size(), 1u);
     EXPECT_TRUE (again[0].enabled);
     juce::String error;
-    ASSERT_TRUE (processor.sessionRecorder.start (48000.0, recordings, error, 1)) << error;
+    ASSERT_TRUE (processor.getSessionRecorder().start (48000.0, recordings, error, 1)) << error;
     EXPECT_FALSE (optionsOf (e.compChoices ({}), 1)[0].enabled);
-    processor.sessionRecorder.stop();
-    processor.sessionRecorder.waitUntilWritten();
+    processor.getSessionRecorder().stop();
+    processor.getSessionRecorder().waitUntilWritten();
 
     // "Back to this take's own voice" only for a comp inside the selection, not one that
     // only touches it; choosing it removes every such comp as one step.
@@ -256,7 +256,7 @@ TEST_F (TakeEditorMenus, AutoTidyTrimsTheEndsAndTurnsEveningOn)
     EXPECT_NEAR (e.keptOut(), 6.5, 0.11);
     EXPECT_TRUE (e.edit.normalize);
     EXPECT_EQ (e.undoStack.size(), 1u);
-    EXPECT_NEAR (processor.takePlayer.getPositionSeconds(), e.keptIn(), 0.01);
+    EXPECT_NEAR (processor.getTakePlayer().getPositionSeconds(), e.keptIn(), 0.01);
     ASSERT_EQ (toasts.size(), 1u);
     EXPECT_EQ (toasts[0].body.replace (juce::String::charToString (0x00a0), " "),
                "Cut " + juce::String (e.keptIn(), 1) + " s of silence at the start and "

@@ -362,7 +362,7 @@ TEST_F (TakeEditorMusic, TheColourIsMeasuredAfterAPauseAndSwitchingItOffDropsThe
 
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.masterKeyMeasured.isNotEmpty(); }, 20000));
     EXPECT_FLOAT_EQ (e.masterTrimDb, 3.5f);
-    EXPECT_FLOAT_EQ (processor.takePlayer.mixSettings.masterTrimGain, juce::Decibels::decibelsToGain (3.5f));
+    EXPECT_FLOAT_EQ (processor.getTakePlayer().mixSettings.masterTrimGain, juce::Decibels::decibelsToGain (3.5f));
     e.updateE7Jobs();
     EXPECT_EQ (e.masterPanel->masterStatus, "The preview and the export land on " + minus + "14 LUFS");
     EXPECT_FALSE (e.masterPanel->masterStatusIsError);
@@ -380,7 +380,7 @@ TEST_F (TakeEditorMusic, TheColourIsMeasuredAfterAPauseAndSwitchingItOffDropsThe
     change (e, &TakeEdit::master, {});
     e.updateE7Jobs();
     EXPECT_EQ (e.masterTrimDb, 0.0f);
-    EXPECT_FLOAT_EQ (processor.takePlayer.mixSettings.masterTrimGain, 1.0f);
+    EXPECT_FLOAT_EQ (processor.getTakePlayer().mixSettings.masterTrimGain, 1.0f);
     EXPECT_EQ (e.masterPanel->masterStatus, "");
     EXPECT_TRUE (e.masterKeyMeasured.isEmpty());
 
@@ -402,7 +402,7 @@ TEST_F (TakeEditorMusic, AFailedMeasurementLeavesNoOldTrimAndSaysSo)
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return jobs->measures.load() == 2 && e.masterKeyRunning.isEmpty(); }, 20000));
     e.updateE7Jobs();
     EXPECT_EQ (e.masterTrimDb, 0.0f);
-    EXPECT_FLOAT_EQ (processor.takePlayer.mixSettings.masterTrimGain, 1.0f);
+    EXPECT_FLOAT_EQ (processor.getTakePlayer().mixSettings.masterTrimGain, 1.0f);
     EXPECT_EQ (e.masterPanel->masterStatus, "Can't measure the loudness with this colour: The voice file went away");
     EXPECT_TRUE (e.masterPanel->masterStatusIsError);
     zorvatest::pumpMessages (600);

@@ -33,7 +33,7 @@ struct TakeEditorTransport : EditorTest
         const auto folder = makeTake (recordings, "Take", twoLines, 4.0);
         auto& e = open (folder);
         EXPECT_NE (e.analysis, nullptr);
-        processor.takePlayer.setPosition (position);
+        processor.getTakePlayer().setPosition (position);
         return e;
     }
 
@@ -49,7 +49,7 @@ struct TakeEditorTransport : EditorTest
         return e;
     }
 
-    TakePlayer& player() { return processor.takePlayer; }
+    TakePlayer& player() { return processor.getTakePlayer(); }
 };
 } // namespace
 
@@ -236,7 +236,7 @@ TEST_F (TakeEditorTransport, PlayIsIgnoredOrRefusedOrCancels)
     // While a recording runs: a notice and no play.
     juce::String error;
     const auto live = scratch.folder.getChildFile ("Live");
-    ASSERT_TRUE (processor.sessionRecorder.start (48000.0, live, error, 1)) << error;
+    ASSERT_TRUE (processor.getSessionRecorder().start (48000.0, live, error, 1)) << error;
     e.togglePlay();
     EXPECT_FALSE (player().isPlaying());
     EXPECT_NEAR (player().getPositionSeconds(), 1.0, 1.0e-4) << "nothing else changes";
@@ -245,8 +245,8 @@ TEST_F (TakeEditorTransport, PlayIsIgnoredOrRefusedOrCancels)
     EXPECT_EQ (toasts[0].title, "Recording");
     EXPECT_EQ (toasts[0].body, "Recording: stop it to listen to a take");
     EXPECT_EQ (toasts[0].ms, 3000);
-    processor.sessionRecorder.stop();
-    processor.sessionRecorder.waitUntilWritten();
+    processor.getSessionRecorder().stop();
+    processor.getSessionRecorder().waitUntilWritten();
 
     // A press while a play waits for the render cancels that play.
     e.playWhenRendered = true;

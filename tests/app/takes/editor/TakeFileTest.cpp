@@ -344,7 +344,7 @@ TEST (TakeFileHelper, EditsAndWaits)
     const juce::File folder (parts[1]);
 
     CalvaneAudioProcessor processor;
-    processor.takePlayer.prepare (48000.0, 256);
+    processor.getTakePlayer().prepare (48000.0, 256);
     ModernLookAndFeel laf;
     TakeEditor editor (makeTakesHost (processor), laf, folder);
 
@@ -513,7 +513,7 @@ TEST_F (TakeFileKill, ATakeOpenInAnotherInstanceIsNotEditedHere)
     EXPECT_DOUBLE_EQ (onDisk (folder).in, editedIn);
 
     CalvaneAudioProcessor processor;
-    processor.takePlayer.prepare (48000.0, 256);
+    processor.getTakePlayer().prepare (48000.0, 256);
     ModernLookAndFeel laf;
     std::vector<Toast> toasts;
     {

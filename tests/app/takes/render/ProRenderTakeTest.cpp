@@ -77,7 +77,7 @@ TEST_F (ProRenderTake, ARecordedSungTakeEditedByCodeRendersBothCachesAndPatchesO
     p->setRecordStems (15);
     juce::String error;
     ASSERT_TRUE (p->startRecording (error, folder, -1)) << error;
-    const auto take = p->sessionRecorder.getCurrentTakeFolder();
+    const auto take = p->getSessionRecorder().getCurrentTakeFolder();
     {
         MusicProducer producer (*p, 44100.0, 441, at (left), at (right));
         const Signal voice = [&sung] (long long k) { return k < (long long) sung.size() ? sung[(size_t) k] : 0.0f; };
@@ -87,8 +87,8 @@ TEST_F (ProRenderTake, ARecordedSungTakeEditedByCodeRendersBothCachesAndPatchesO
             block (512, voice);
         }
     }
-    p->sessionRecorder.stop();
-    p->sessionRecorder.waitUntilWritten();
+    p->getSessionRecorder().stop();
+    p->getSessionRecorder().waitUntilWritten();
     ASSERT_TRUE (take.getChildFile ("Backing.wav").existsAsFile());
     const auto dryFile = take.getChildFile ("Vocal (dry).wav");
     const auto analysis = pitchanalysis::loadOrAnalyse (take, dryFile, error, {});
