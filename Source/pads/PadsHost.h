@@ -31,8 +31,10 @@ public:
     virtual void setTalkRecord (const juce::Identifier& key, const juce::var& value) = 0;
 
     // The music and microphone mutes: flags the real-time path reads, never saved.
-    virtual std::atomic<bool>& musicMuted() = 0;
-    virtual std::atomic<bool>& micMuted() = 0;
+    virtual bool musicMuted() const = 0;
+    virtual bool micMuted() const = 0;
+    virtual void setMusicMuted (bool muted) = 0;
+    virtual void setMicMuted (bool muted) = 0;
 
     // The meters of the real-time path (linear, 1 = full scale) and whether music or a
     // voice is present.

@@ -162,9 +162,9 @@ float QuickActions::nudgeParameter (juce::RangedAudioParameter* p, float delta, 
 bool QuickActions::isOn (Toggle t) const
 {
     if (t == Toggle::Music)
-        return ! host.musicMuted().load();
+        return ! host.musicMuted();
     if (t == Toggle::Mic)
-        return ! host.micMuted().load();
+        return ! host.micMuted();
     auto* v = params().getRawParameterValue (toggleParamIds[(int) t]);
     return v != nullptr && v->load() > 0.5f;
 }
@@ -172,9 +172,9 @@ bool QuickActions::isOn (Toggle t) const
 void QuickActions::setOn (Toggle t, bool on)
 {
     if (t == Toggle::Music)
-        host.musicMuted().exchange (! on);
+        host.setMusicMuted (! on);
     else if (t == Toggle::Mic)
-        host.micMuted().exchange (! on);
+        host.setMicMuted (! on);
     else if (auto* p = params().getParameter (toggleParamIds[(int) t]))
         p->setValueNotifyingHost (on ? 1.0f : 0.0f);
     sendChangeMessage();
@@ -208,8 +208,8 @@ bool QuickActions::isHeldByTalk (Toggle t, float* restoreLevel) const
     {
         const auto music = host.talkRecord (talkMusicId).toString();
         if (music == "mute")
-            return host.musicMuted().load();
-        if (! music.containsChar ('|') || host.musicMuted().load())
+            return host.musicMuted();
+        if (! music.containsChar ('|') || host.musicMuted())
             return false;
         auto* level = params().getRawParameterValue (paramid::musicVolume);
         const float set = music.fromFirstOccurrenceOf ("|", false, false).getFloatValue();
@@ -243,12 +243,12 @@ void QuickActions::setTalk (bool on)
             if (isOn (t))
                 setOn (t, false);
         host.setTalkRecord (talkMusicId, {});
-        if (! host.musicMuted().load())
+        if (! host.musicMuted())
         {
             if (talkMusic == 1)
             {
                 host.setTalkRecord (talkMusicId, "mute");
-                host.musicMuted().store (true);
+                host.setMusicMuted (true);
                 sendChangeMessage();
             }
             else if (talkMusic == 0)
@@ -285,7 +285,7 @@ void QuickActions::endTalkForPreset()
     {
         if (wasMute)
         {
-            host.musicMuted().store (false);
+            host.setMusicMuted (false);
             sendChangeMessage();
         }
         else
@@ -301,9 +301,9 @@ void QuickActions::runAction (int id)
     {
         const auto t = (Toggle) id;
         if (t == Toggle::Music)
-            host.musicMuted().store (isOn (t));
+            host.setMusicMuted (isOn (t));
         else if (t == Toggle::Mic)
-            host.micMuted().store (isOn (t));
+            host.setMicMuted (isOn (t));
         else if (auto* p = params().getParameter (toggleParamIds[id]))
             p->setValueNotifyingHost (isOn (t) ? 0.0f : 1.0f);
         sendChangeMessage();

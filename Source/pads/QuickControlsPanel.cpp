@@ -180,7 +180,7 @@ void QuickControlsPanel::updateMeterBallistics()
     const auto meters = host->meters();
     const float musV = clamp01 (param (paramid::musicVolume) / 100.0f);
     {
-        const bool muted = host->musicMuted().load();
+        const bool muted = host->musicMuted();
         const float a = muted ? 0.0f : clamp01 (0.5f * (meters.musicLeft + meters.musicRight));
         if (muted)
             target[0] = 0.0f;
@@ -191,7 +191,7 @@ void QuickControlsPanel::updateMeterBallistics()
     }
     const float micV = clamp01 (param (paramid::micVolume) / 100.0f);
     {
-        const bool muted = host->micMuted().load();
+        const bool muted = host->micMuted();
         const float v = muted ? 0.0f : clamp01 (0.5f * (meters.voice + meters.voiceAlt));
         if (muted)
             target[1] = 0.0f;
@@ -243,9 +243,9 @@ int QuickControlsPanel::computeDigest() const
         mix ((int) (level[(size_t) i] * 200.0f));
         mix ((int) (peak[(size_t) i] * 200.0f));
     };
-    mix (host->musicMuted().load() ? 0 : 1);
+    mix (host->musicMuted() ? 0 : 1);
     meters (0);
-    mix (host->micMuted().load() ? 0 : 1);
+    mix (host->micMuted() ? 0 : 1);
     meters (1);
     for (auto t : { Toggle::Tune, Toggle::Reverb, Toggle::Harmony, Toggle::Echo })
     {

@@ -162,7 +162,7 @@ EqPage::~EqPage()
 {
     stopTimer();
     if (comparing)
-        host.musicCompareHeld().exchange (false);
+        host.setMusicCompareHeld (false);
     profilePicker.reset();
     toolsChip.reset();
     qAttachment.reset();
@@ -480,7 +480,7 @@ void EqPage::mouseDown (const juce::MouseEvent& e)
             break;
         case Hover::compare:
             comparing = true;
-            host.musicCompareHeld().exchange (true);
+            host.setMusicCompareHeld (true);
             break;
         case Hover::profileChip:
             showProfilePicker();
@@ -496,7 +496,7 @@ void EqPage::mouseUp (const juce::MouseEvent&)
     if (! comparing)
         return;
     comparing = false;
-    host.musicCompareHeld().exchange (false);
+    host.setMusicCompareHeld (false);
     repaint();
 }
 

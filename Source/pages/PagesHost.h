@@ -43,7 +43,7 @@ public:
     // 0 final mix, 1 music played directly, 2 the output carries the stream.
     virtual int routeMode() const = 0;
     // Held while the user hears the music without the optional stages.
-    virtual std::atomic<bool>& musicCompareHeld() = 0;
+    virtual void setMusicCompareHeld (bool held) = 0;
 
     // The music EQ profiles.
     virtual juce::String musicEqProfileId() const = 0;

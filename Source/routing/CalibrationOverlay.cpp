@@ -62,15 +62,14 @@ CalibrationOverlay::~CalibrationOverlay()
 {
     stopTimer();
     switchEverythingOff();
-    host->howlTestGainDb().store (0.0f);
-    host->howlTestActive().store (false);
+    host->setHowlTest (false, 0.0f);
     if (isOnDesktop())
         removeFromDesktop();
 }
 
 void CalibrationOverlay::switchEverythingOff()
 {
-    if (host->howlTestActive().load())
+    if (host->howlTestActive())
     {
         if (ringState == 1)
             finishRing (5);
@@ -172,17 +171,17 @@ void CalibrationOverlay::saveAndMuteMusic()
 {
     if (! musicMuteSaved)
     {
-        savedMusicMute = host->musicMuted().load();
+        savedMusicMute = host->musicMuted();
         musicMuteSaved = true;
     }
-    host->musicMuted().exchange (true);
+    host->setMusicMuted (true);
 }
 
 void CalibrationOverlay::restoreMusicMute()
 {
     if (musicMuteSaved)
     {
-        host->musicMuted().exchange (savedMusicMute);
+        host->setMusicMuted (savedMusicMute);
         musicMuteSaved = false;
     }
 }
@@ -463,15 +462,13 @@ void CalibrationOverlay::startRingOut()
     lastRingHz = 0.0f;
     lastTickMs = uiclock::nowMs();
 
-    host->howlTestGainDb().store (-12.0f);
-    host->howlTestActive().store (true);
+    host->setHowlTest (true, -12.0f);
     setStage (ringRunning);
 }
 
 void CalibrationOverlay::endHowlMode()
 {
-    host->howlTestGainDb().store (0.0f);
-    host->howlTestActive().store (false);
+    host->setHowlTest (false, 0.0f);
     host->suppressor().resetAdaptive.store (true);
 }
 
@@ -604,8 +601,7 @@ void CalibrationOverlay::tickRing (double now)
 
     if (ringState == 1)
     {
-        host->howlTestGainDb().store (ringGainDb);
-        host->howlTestActive().store (true);
+        host->setHowlTest (true, ringGainDb);
     }
     else
     {

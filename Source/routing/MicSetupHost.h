@@ -31,12 +31,16 @@ public:
     virtual int readRawInput (float* destination, int maxSamples) = 0;   // oldest first
     virtual void discardRawInput() = 0;
 
-    virtual std::atomic<bool>& musicMuted() = 0;
-    virtual std::atomic<bool>& micMuted() = 0;
+    // The live music switch (true while switched off), read and set as the real-time
+    // path reads it.
+    virtual bool musicMuted() const = 0;
+    virtual void setMusicMuted (bool muted) = 0;
 
-    // The howl test's extra voice gain and its mode flag.
-    virtual std::atomic<bool>& howlTestActive() = 0;
-    virtual std::atomic<float>& howlTestGainDb() = 0;
+    // The howl test: whether its extra voice gain is on, and that gain (dB). The gain is
+    // stored before the switch, so the real-time path never plays a switch on with an
+    // old gain.
+    virtual bool howlTestActive() const = 0;
+    virtual void setHowlTest (bool active, float gainDb) = 0;
     virtual vocaldsp::FeedbackSuppressor& suppressor() = 0;
     virtual Notches getFixedNotches() const = 0;
     virtual void setFixedNotches (const Notches& notches) = 0;

@@ -75,10 +75,14 @@ public:
         return n;
     }
     void discardRawInput() override { raw.clear(); }
-    std::atomic<bool>& musicMuted() override { return music; }
-    std::atomic<bool>& micMuted() override { return mic; }
-    std::atomic<bool>& howlTestActive() override { return howl; }
-    std::atomic<float>& howlTestGainDb() override { return howlGain; }
+    bool musicMuted() const override { return music.load(); }
+    void setMusicMuted (bool muted) override { music.store (muted); }
+    bool howlTestActive() const override { return howl.load(); }
+    void setHowlTest (bool active, float gainDb) override
+    {
+        howlGain.store (gainDb);
+        howl.store (active);
+    }
     vocaldsp::FeedbackSuppressor& suppressor() override { return fs; }
     Notches getFixedNotches() const override { return fixed; }
     void setFixedNotches (const Notches& n) override { fixed = n; ++notchHandOvers; }

@@ -28,8 +28,10 @@ public:
     SfxEngine& sfxEngine() override { return processor.getSfxEngine(); }
     QuickActions& quickActions() override { return *processor.getQuickActions(); }
 
-    std::atomic<bool>& musicMuted() override { return processor.musicMuted; }
-    std::atomic<bool>& micMuted() override { return processor.micMuted; }
+    bool musicMuted() const override { return processor.musicMuted.load(); }
+    bool micMuted() const override { return processor.micMuted.load(); }
+    void setMusicMuted (bool muted) override { processor.musicMuted.store (muted); }
+    void setMicMuted (bool muted) override { processor.micMuted.store (muted); }
 
     Meters meters() const override
     {

@@ -30,7 +30,7 @@ public:
     double engineSampleRate() const override { return processor.getEngineSampleRate(); }
     float voiceMeter() const override { return processor.voiceMeter.load (std::memory_order_relaxed); }
     int routeMode() const override { return processor.routeMode.load (std::memory_order_relaxed); }
-    std::atomic<bool>& musicCompareHeld() override { return processor.musicCompareHeld; }
+    void setMusicCompareHeld (bool held) override { processor.musicCompareHeld.store (held); }
 
     juce::String musicEqProfileId() const override { return processor.getMusicEqProfileId(); }
     bool musicEqProfileEdited() const override { return processor.musicEqProfileEdited(); }

@@ -43,10 +43,14 @@ public:
 
     void discardRawInput() override { p.getRawInputRing().drain ([] (float) {}); }
 
-    std::atomic<bool>& musicMuted() override { return p.musicMuted; }
-    std::atomic<bool>& micMuted() override { return p.micMuted; }
-    std::atomic<bool>& howlTestActive() override { return p.ringOutActive; }
-    std::atomic<float>& howlTestGainDb() override { return p.ringOutGainDb; }
+    bool musicMuted() const override { return p.musicMuted.load(); }
+    void setMusicMuted (bool muted) override { p.musicMuted.store (muted); }
+    bool howlTestActive() const override { return p.ringOutActive.load(); }
+    void setHowlTest (bool active, float gainDb) override
+    {
+        p.ringOutGainDb.store (gainDb);
+        p.ringOutActive.store (active);
+    }
     vocaldsp::FeedbackSuppressor& suppressor() override { return p.getFeedbackSuppressor(); }
     Notches getFixedNotches() const override { return p.getFixedFeedbackNotches(); }
     void setFixedNotches (const Notches& notches) override { p.setFixedFeedbackNotches (notches); }
