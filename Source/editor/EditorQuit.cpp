@@ -46,34 +46,20 @@ void quitOnceTakesAreWritten (juce::Component::SafePointer<CalvaneAudioProcessor
                                                  >= CalvaneAudioProcessorEditor::quitAnywayAfterMs;
     if (dialog != nullptr && (! shown || offerNow))
     {
-        dialog->begin (TRANS ("Saving the take"), TRANS ("Still writing the take to the disk"), StudioModal::infoIcon, 440);
-        if (wait->offered || offerNow)
-        {
+        if (offerNow)
             wait->offered = true;
-            juce::Component::SafePointer<StudioModal> modal (dialog);
-            auto quitAnyway = [editor, recorder, quit, wait, modal]
-            {
-                if (wait->over || editor == nullptr)
-                    return;
-                wait->over = true;
-                recorder->quitWithoutWaiting();
-                if (modal != nullptr)
-                    modal->close();
-                if (quit != nullptr)
-                    quit();
-            };
-            // Keep waiting leaves the window as it is: it still closes by itself.
-            dialog->attachContent (std::make_unique<ConfirmDialog> (editor->getStudioLookAndFeel(),
-                                                                    CalvaneAudioProcessorEditor::quitAnywayQuestion(),
-                                                                    quitAnyway, [] {}));
-        }
-        else
+        juce::Component::SafePointer<StudioModal> modal (dialog);
+        editor->showSavingTake (wait->offered, [editor, recorder, quit, wait, modal]
         {
-            auto note = std::make_unique<juce::Label> (juce::String(), TRANS ("Zorva Studio closes by itself as soon as the take is saved."));
-            note->setJustificationType (juce::Justification::centredLeft);
-            note->setSize (400, 56);
-            dialog->attachContent (std::move (note));
-        }
+            if (wait->over || editor == nullptr)
+                return;
+            wait->over = true;
+            recorder->quitWithoutWaiting();
+            if (modal != nullptr)
+                modal->close();
+            if (quit != nullptr)
+                quit();
+        });
     }
     // Closing the dialog would not make the disk faster: only its own buttons end the
     // wait. The handler runs once, so it is set again at every look.
@@ -82,6 +68,27 @@ void quitOnceTakesAreWritten (juce::Component::SafePointer<CalvaneAudioProcessor
     juce::Timer::callAfterDelay (40, [editor, recorder, quit, wait] { quitOnceTakesAreWritten (editor, recorder, quit, wait); });
 }
 } // namespace
+
+void CalvaneAudioProcessorEditor::showSavingTake (bool offerQuitAnyway, std::function<void()> quitAnyway)
+{
+    auto* dialog = getAppDialog();
+    if (dialog == nullptr)
+        return;
+    dialog->begin (TRANS ("Saving the take"), TRANS ("Still writing the take to the disk"), StudioModal::infoIcon, 440);
+    if (offerQuitAnyway)
+    {
+        // Keep waiting leaves the window as it is: it still closes by itself.
+        dialog->attachContent (std::make_unique<ConfirmDialog> (getStudioLookAndFeel(), quitAnywayQuestion(),
+                                                                std::move (quitAnyway), [] {}));
+    }
+    else
+    {
+        auto note = std::make_unique<juce::Label> (juce::String(), TRANS ("Zorva Studio closes by itself as soon as the take is saved."));
+        note->setJustificationType (juce::Justification::centredLeft);
+        note->setSize (400, 56);
+        dialog->attachContent (std::move (note));
+    }
+}
 
 CalvaneAudioProcessorEditor::QuitStops CalvaneAudioProcessorEditor::whatQuitStops() const
 {

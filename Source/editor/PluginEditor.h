@@ -209,6 +209,9 @@ public:
     static inline int quitAnywayAfterMs = 10000;
     // What the waiting window asks once that time has passed.
     static ConfirmDialog::Spec quitAnywayQuestion();
+    // The app dialog as the waiting window: the plain note while the wait is short, the
+    // question with "Quit anyway" (running `quitAnyway`) once it is offered.
+    void showSavingTake (bool offerQuitAnyway, std::function<void()> quitAnyway);
     // The File button's menu, shown under the button; its choice is acted on later.
     void showFileMenu();
     void showFileMenu (bool sessionItems);

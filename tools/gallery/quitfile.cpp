@@ -1,7 +1,9 @@
 // Sheets of the quit question and the File menu over the real main window, in Vietnamese,
 // one per theme (light and dark) and text size: "quitfile_<theme key>_<percent>.png". The
 // question is shown with nothing running and with a take, the live output and the karaoke
-// window running; the File menu with its session items, as the application shows it.
+// window running; then the window that waits for a stopped take on a slow disk, before
+// and after it offers to quit anyway; the File menu with its session items, as the
+// application shows it.
 //
 // The app dialog and the menu are real desktop windows: these sheets need an X display.
 #include "SheetKit.h"
@@ -118,6 +120,19 @@ void renderQuitFileSheets (const juce::File& outputFolder)
                 pump (100);
             }
 
+            // After a confirmed quit, a stopped take still being written on a slow disk: the
+            // waiting window, first as a note, then with its offer to quit anyway.
+            for (auto [title, offer] : { std::pair<const char*, bool> { "saving the take before quitting", false },
+                                         { "saving the take on a disk that takes long: quit anyway", true } })
+            {
+                editor->showSavingTake (offer, [] {});
+                pump (300);
+                shots.emplace_back (title, shoot (*editor, before, scale));
+                editor->getAppDialog()->close();
+                pump (100);
+            }
+            const auto beforeMenu = shots.size();
+
             // A menu closes at once while the window has no focus: try a few times.
             for (int attempt = 0; attempt < 5; ++attempt)
             {
@@ -134,7 +149,7 @@ void renderQuitFileSheets (const juce::File& outputFolder)
             }
             juce::PopupMenu::dismissAllActiveMenus();
             pump (100);
-            if (shots.size() < 3)
+            if (shots.size() == beforeMenu)
                 std::cerr << "zorva_gallery: the File menu did not open (no keyboard focus?)\n";
 
             const juce::String percent (juce::roundToInt (scale * 100));
