@@ -132,17 +132,23 @@ SessionRecorder::~SessionRecorder()
         return;
     }
     // The user quit without waiting: the threads still writing are let go with what they
-    // hold (they keep the shared state themselves) and end with the process.
-    for (juce::Thread* thread : { static_cast<juce::Thread*> (diskThread.get()), static_cast<juce::Thread*> (finisher.get()) })
-    {
-        thread->signalThreadShouldExit();
-        thread->notify();
-    }
+    // hold (they keep the shared state themselves) and end with the process. The
+    // finishing thread is told to end only once the disk-writer thread has ended: until
+    // then a stopped take may still be on its way to it, and a finisher that had ended
+    // meanwhile would leave that take to be destroyed here, which waits on its syncs.
     constexpr int lastLookMs = 200;
-    const bool diskThreadEnded = diskThread->waitForThreadToExit (lastLookMs);
-    if (! diskThreadEnded)
-        juce::ignoreUnused (diskThread.release());   // it may still hand a take to the finisher
-    if (! diskThreadEnded || ! finisher->waitForThreadToExit (lastLookMs))
+    diskThread->signalThreadShouldExit();
+    diskThread->notify();
+    if (! diskThread->waitForThreadToExit (lastLookMs))
+    {
+        // It may still hand a take to the finisher, which keeps running for it.
+        juce::ignoreUnused (diskThread.release());
+        juce::ignoreUnused (finisher.release());
+        return;
+    }
+    finisher->signalThreadShouldExit();
+    finisher->notify();
+    if (! finisher->waitForThreadToExit (lastLookMs))
         juce::ignoreUnused (finisher.release());
 }
 

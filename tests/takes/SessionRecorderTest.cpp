@@ -1083,6 +1083,49 @@ TEST_F (Recorder, AQuitWithoutWaitingLetsTheRecorderGoWhileTheDiskHoldsItsTakeWh
     EXPECT_EQ (readWav (take.getChildFile ("Backing.wav"))[0].size(), (size_t) (6 * block));
 }
 
+// The same while the stopped take is still in the disk-writer thread's hands when the
+// recorder goes: the take must reach the finishing thread, never be dropped with the
+// recorder (which would wait on its syncs).
+TEST_F (Recorder, AQuitWithoutWaitingWhileTheDiskWriterStillHoldsTheStoppedTakeNeitherWaitsNorDropsIt)
+{
+    HeldSync disk;
+    LastResort lastResort { disk };
+    disk.hold();
+    auto own = std::make_unique<SessionRecorder>();
+    own->setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
+    own->setSyncFunction (disk.function());
+    // The disk-writer thread makes the take's first stem only once it is told to end.
+    std::atomic<bool> making { false };
+    own->setStreamFactory ([&making] (const juce::File& file) -> std::unique_ptr<juce::OutputStream>
+    {
+        making = true;
+        while (! juce::Thread::currentThreadShouldExit())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        if (! stream->openedOk())
+            return nullptr;
+        return stream;
+    });
+    juce::String error;
+    ASSERT_TRUE (own->start (48000.0, folder, error, 15)) << error;
+    const auto take = own->getCurrentTakeFolder();
+    feed (*own, 0, 6);
+    ASSERT_TRUE (waitFor ([&] { return making.load(); }));
+    own->stop();
+    const auto stopped = own->getLastTake();
+    ASSERT_NE (stopped.writing, nullptr);
+
+    own->quitWithoutWaiting();
+    own.reset();
+    EXPECT_FALSE (disk.wasReleased()) << "the recorder waited for the disk";
+
+    disk.waitUntilHeld();
+    disk.release();
+    EXPECT_TRUE (stopped.writing->waitUntilDone (60000)) << "the stopped take was dropped";
+    EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    EXPECT_EQ (readWav (take.getChildFile ("Backing.wav"))[0].size(), (size_t) (6 * block));
+}
+
 namespace
 {
 // Feeds `seconds` of audio from `first` on in blocks of 10 ms, each at the moment a sound
