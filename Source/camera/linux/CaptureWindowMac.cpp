@@ -205,8 +205,12 @@ public:
     }
 
     // The screen area of the largest showing preview of the output in the program's
-    // windows; with `room`, the free room around it in its window (previewRoom).
-    static juce::Rectangle<int> previewArea (const juce::Component* self, bool room = false)
+    // windows, and the free room around it in its window (previewRoom).
+    struct Preview
+    {
+        juce::Rectangle<int> area, room;
+    };
+    static Preview previewArea (const juce::Component* self)
     {
         juce::Rectangle<int> largest;
         juce::Component* holder = nullptr;
@@ -227,9 +231,9 @@ public:
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* c = desktop.getComponent (i); c != nullptr && c != self)
                 visit (*c);
-        if (holder == nullptr || ! room)
-            return largest;
-        return previewRoom (largest, holder->getScreenBounds(), PaintedControls::controlsOf (*holder));
+        if (holder == nullptr)
+            return { largest, {} };
+        return { largest, previewRoom (largest, holder->getScreenBounds(), PaintedControls::controlsOf (*holder)) };
     }
 
     juce::Rectangle<int> shownAt;     // where the window was put (the server may report it a few px off)
@@ -571,8 +575,9 @@ void CaptureWindowMac::show (Orientation orientation)
                 displayIndex = screens.size();
             screens.add ({ each.totalArea, each.userArea });
         }
-        const auto placed = placeFor (size, orientation, programWindow, screens, displayIndex, Impl::Surface::previewArea (&surface),
-                                      keptFrom (sharedsettings::getValue (settingsKey)), Impl::Surface::previewArea (&surface, true));
+        const auto preview = Impl::Surface::previewArea (&surface);
+        const auto placed = placeFor (size, orientation, programWindow, screens, displayIndex, preview.area,
+                                      keptFrom (sharedsettings::getValue (settingsKey)), preview.room);
         surface.chosenFor = programWindow;
         if (placed.movesProgram && programComponent != nullptr)
         {
