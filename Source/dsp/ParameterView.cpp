@@ -5,15 +5,20 @@
 
 namespace
 {
-bool idBefore (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; }
+// The first entry whose id is not before `id`, in entries sorted by id.
+template <class Entries>
+auto firstNotBefore (Entries& entries, const juce::String& id)
+{
+    return std::lower_bound (entries.begin(), entries.end(), id,
+                             [] (const auto& e, const juce::String& key) { return e.id.compare (key) < 0; });
+}
 }
 
 void ParameterView::add (const juce::String& id, juce::RangedAudioParameter* parameter, std::atomic<float>* raw)
 {
     if (parameter == nullptr || raw == nullptr)
         return;
-    const auto at = std::lower_bound (entries.begin(), entries.end(), id,
-                                      [] (const Entry& e, const juce::String& key) { return idBefore (e.id, key); });
+    const auto at = firstNotBefore (entries, id);
     if (at != entries.end() && at->id == id)
         return;
     entries.insert (at, Entry { id, parameter, raw });
@@ -22,8 +27,7 @@ void ParameterView::add (const juce::String& id, juce::RangedAudioParameter* par
 
 const ParameterView::Entry* ParameterView::entryOf (const juce::String& id) const
 {
-    const auto at = std::lower_bound (entries.begin(), entries.end(), id,
-                                      [] (const Entry& e, const juce::String& key) { return idBefore (e.id, key); });
+    const auto at = firstNotBefore (entries, id);
     return at != entries.end() && at->id == id ? &*at : nullptr;
 }
 
